@@ -1,0 +1,27 @@
+#include "core/DeviceInfo.h"
+
+#include "core/DeviceType.h"
+#include "core/FirmwareVersion.h"
+
+namespace PulzConfig
+{
+
+bool DeviceInfo::hasSupportedFirmware() const
+{
+    if (multipleDevices || notInNormalMode || ! DeviceType::isKnown (deviceType))
+        return false;
+
+    FirmwareVersion version;
+    version.setFromCode (firmwareCode); // a code that does not parse back stays invalid
+    return isAtLeastMinimumFirmware (version);
+}
+
+bool DeviceInfo::isEditable() const
+{
+    static constexpr std::uint8_t baseLayout = 4;
+    static constexpr std::uint8_t delayLayout = 5;
+    const auto layout = image.layout();
+    return hasSupportedFirmware() && ! readError && (layout == baseLayout || layout == delayLayout);
+}
+
+} // namespace PulzConfig
