@@ -3,7 +3,7 @@
 namespace UsbSim
 {
 
-std::uint32_t crc32Words(const std::uint32_t* words, std::size_t count)
+std::uint32_t crc32Words (const std::uint32_t* words, std::size_t count)
 {
     static constexpr std::uint32_t reflectedPolynomial = 0xEDB88320;
     std::uint32_t crc = 0xFFFFFFFF;

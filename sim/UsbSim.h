@@ -64,7 +64,7 @@ using SoundSamples = std::array<std::int16_t, samplesPerSlot>;
 using FlashWords = std::array<std::uint32_t, wordsPerFlashPage>;
 
 // The factory settings image of a model, with the given layout byte.
-SettingsBytes factoryImage(std::uint16_t deviceType, std::uint8_t layout);
+SettingsBytes factoryImage (std::uint16_t deviceType, std::uint8_t layout);
 // Four slots of erased flash (every sample 0xFFFF), as a device without custom sounds holds them.
 std::array<SoundSamples, soundSlotCount> emptySounds();
 
@@ -79,24 +79,25 @@ struct DeviceSpec
     std::string serialNumber = "PZ2-004217"; // empty: the device has no serial-number string
     std::uint16_t deviceType = pulzDeviceType;
     std::uint16_t firmwareCode = defaultFirmwareCode;
-    SettingsBytes image = factoryImage(pulzDeviceType, delayLayout);
+    SettingsBytes image = factoryImage (pulzDeviceType, delayLayout);
     PageBytes delayPage{}; // settings page 11; bytes 0-1 the MIDI Out 2 delay, signed little-endian
     std::array<SoundSamples, soundSlotCount> sounds = emptySounds();
     bool usableInterface = true; // false: the vendor interface offers no bulk endpoint pair
-    bool delaySupported = true;  // answers the delay query with 16 (only with layout 5)
+    bool delaySupported = true;  // answers the delay query with 16 and takes delay writes (only with layout 5)
 
     std::uint32_t soundChunkAnswer = 0;  // 0: sound chunks are answered with data; else this word (32, 17)
     bool rejectPageCrc = false;          // every page write is answered 50 and nothing is stored
     std::uint32_t saveFailureAnswer = 0; // 51 or 52: every page write fails to save; 0: saves work
     int alteredReadPage = -1;            // reads of this page return its bytes inverted; -1: none
     int reenumerationDelay = 0;          // device-list calls that miss the device after each restart
+    bool unconfiguredOnOpen = false;     // drops to the unconfigured state whenever a handle opens it
 
     std::uint8_t layout() const { return image[layoutByte]; }
-    void setLayout(std::uint8_t layout) { image[layoutByte] = layout; }
+    void setLayout (std::uint8_t layout) { image[layoutByte] = layout; }
     std::int16_t out2Delay() const;
-    void setOut2Delay(std::int16_t tenthsOfMs);
+    void setOut2Delay (std::int16_t tenthsOfMs);
     // Settings page 0 to 11 as the device stores it.
-    PageBytes page(int number) const;
+    PageBytes page (int number) const;
 };
 
 DeviceSpec pulzII();
@@ -135,54 +136,55 @@ enum class TransferFault
 struct TransferRecord
 {
     DeviceId device = 0;
-    std::uint8_t endpoint = 0; // bit 7 set for IN
+    std::uint8_t endpoint = 0;       // bit 7 set for IN
     std::vector<std::uint8_t> bytes; // the bytes that actually moved
     int result = 0;
 
     bool isIn() const { return (endpoint & 0x80) != 0; }
     // Little-endian 32-bit word at word index i of the moved bytes, 0 when they are too short.
-    std::uint32_t word(std::size_t index = 0) const;
+    std::uint32_t word (std::size_t index = 0) const;
 };
 
 struct Counters
 {
-    int transfers = 0;
+    int transfers = 0; // bulk transfers that reached a claimed endpoint of a device on the bus
     int deviceListCalls = 0;
     int opens = 0;
     int claims = 0;
     int closes = 0;
     int setConfigurations = 0;
-    int openHandles = 0;        // opened since reset() and not closed yet
-    int invalidCloses = 0;      // libusb_close of a handle that was closed already, or never opened
-    int staleHandleUses = 0;    // any other call on such a handle
-    int deviceListsHeld = 0;    // lists from libusb_get_device_list not freed yet
+    int openHandles = 0;     // opened since reset() and not closed yet
+    int invalidCloses = 0;   // libusb_close of a handle that was closed already, or never opened
+    int staleHandleUses = 0; // any other call on such a handle
+    int deviceListsHeld = 0; // lists from libusb_get_device_list not freed yet
     int configDescriptorsHeld = 0;
-    int deviceRefsHeld = 0;     // device references the caller owns (lists, libusb_ref_device)
-    int contextRefs = 0;        // libusb_init calls not yet matched by libusb_exit
+    int deviceRefsHeld = 0; // device references the caller owns (lists, libusb_ref_device)
+    int contextRefs = 0;    // libusb_init calls not yet matched by libusb_exit
 };
 
 // Clears the bus, the faults, the transcript and the counters. Handles and devices the caller still holds
-// from before answer LIBUSB_ERROR_NO_DEVICE. Call it from each test's SetUp.
+// from before answer LIBUSB_ERROR_NO_DEVICE. Contexts from libusb_init are the caller's and stay as they are.
+// Call it from each test's SetUp.
 void reset();
 
-DeviceId plugNormal(const DeviceSpec& spec);
-DeviceId plugBootloader(const DeviceSpec& spec);
-void unplug(DeviceId id);
+DeviceId plugNormal (const DeviceSpec& spec);
+DeviceId plugBootloader (const DeviceSpec& spec);
+void unplug (DeviceId id);
 // Takes the device off the bus and plugs it in again at another place (or the same), in its current mode.
-void replug(DeviceId id, std::uint8_t busNumber, std::vector<std::uint8_t> portNumbers);
+void replug (DeviceId id, std::uint8_t busNumber, std::vector<std::uint8_t> portNumbers);
 
-DeviceState device(DeviceId id);
+DeviceState device (DeviceId id);
 // Changes what the device stores or how it misbehaves, under the bus lock.
-void editDevice(DeviceId id, const std::function<void(DeviceSpec&)>& edit);
+void editDevice (DeviceId id, const std::function<void (DeviceSpec&)>& edit);
 
 // The n-th bulk transfer from now on (1 = the next one) fails as given.
-void failTransfer(int n, TransferFault fault);
+void failTransfer (int n, TransferFault fault);
 static constexpr int everyTime = -1;
 // Normal mode: the next `times` commands whose first word equals `commandWord` are answered by the 4-byte
 // `answer` alone, after the device has acted on them.
-void overrideAnswer(std::uint32_t commandWord, std::uint32_t answer, int times = everyTime);
+void overrideAnswer (std::uint32_t commandWord, std::uint32_t answer, int times = everyTime);
 // Bootloader: the next `times` packets of command byte `command` get `status` as their status word.
-void overrideBootStatus(std::uint8_t command, std::uint32_t status, int times = everyTime);
+void overrideBootStatus (std::uint8_t command, std::uint32_t status, int times = everyTime);
 
 std::vector<TransferRecord> transcript();
 void clearTranscript();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DelayRequest.h"
 #include "core/SettingsImage.h"
 
 #include <juce_core/juce_core.h>
@@ -13,6 +14,19 @@ namespace juce
 {
 inline void PrintTo (const String& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 } // namespace juce
+
+namespace PulzConfig
+{
+inline void PrintTo (const SettingsImage& image, std::ostream* os)
+{
+    *os << juce::String::toHexString (image.bytes.data(), (int) image.bytes.size()).toStdString();
+}
+
+inline void PrintTo (const DelayRequest& delay, std::ostream* os)
+{
+    *os << "{ " << delay.value << (delay.present ? ", present }" : ", absent }");
+}
+} // namespace PulzConfig
 
 namespace PulzConfig::TestSupport
 {

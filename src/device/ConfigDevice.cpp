@@ -133,12 +133,10 @@ void ConfigDevice::readDelay (DeviceInfo& info)
     static constexpr int queryFailedOnLink = 2;
     static constexpr int acknowledged = 0;
 
-    std::uint8_t page[SettingsImage::pageSize] {};
-    const bool pageRead = readPage (delayPage, page);
+    const bool pageRead = readDelayPage (info.out2Delay);
     bool queryFailed = false;
     if (pageRead)
     {
-        info.out2Delay = clampOut2Delay ((std::int16_t) (std::uint16_t) (page[0] | page[1] << 8));
         const auto answer = configLink.out2DelayCommand (0);
         info.delaySupported = answer == acknowledged;
         queryFailed = answer == queryFailedOnLink;
@@ -320,6 +318,60 @@ bool ConfigDevice::waitForSameDevice (const DeviceInfo& expected)
     snapshot.generation = 0;
     lastError = restartVerifyText;
     return false;
+}
+
+WriteStatus ConfigDevice::writePage (int page, const std::uint8_t* bytes16)
+{
+    static constexpr int lastWritablePage = 10;
+    static constexpr int layoutIndexInPage = SettingsImage::layoutByte - SettingsImage::pageSize;
+
+    // The layout byte is never changed by a write.
+    if (page < 0 || page > lastWritablePage || ! snapshot.isEditable()
+        || (page == settingsCheckPage && bytes16[layoutIndexInPage] != snapshot.image.layout()))
+        return WriteStatus::notSaved;
+    if (! configLink.isOpen())
+        return WriteStatus::usbFailed;
+
+    PageWriteAnswer answer {};
+    if (! configLink.writePage (page, bytes16, answer))
+        return WriteStatus::usbFailed;
+
+    switch (answer)
+    {
+        case PageWriteAnswer::written:
+        case PageWriteAnswer::writtenAlt: return WriteStatus::applied;
+        case PageWriteAnswer::crcRejected: return WriteStatus::crcRejected;
+        default: return WriteStatus::notSaved;
+    }
+}
+
+bool ConfigDevice::readDelayPage (std::int32_t& delay)
+{
+    std::uint8_t page[SettingsImage::pageSize] {};
+    if (! readPage (delayPage, page))
+        return false;
+    delay = clampOut2Delay ((std::int16_t) (std::uint16_t) (page[0] | page[1] << 8));
+    return true;
+}
+
+WriteStatus ConfigDevice::writeMidiOut2Delay (std::int32_t expectedDelay, std::int32_t newDelay)
+{
+    static constexpr std::uint32_t writeFlag = 0x010000; // bits 16-23 set: a write, never a query
+    static constexpr int stored = 0, otherAnswer = 1;
+
+    if (! snapshot.isEditable() || ! snapshot.delaySupported || ! isValidOut2Delay (newDelay))
+        return WriteStatus::notSaved;
+
+    std::int32_t deviceDelay = 0;
+    if (! readDelayPage (deviceDelay))
+        return WriteStatus::usbFailed;
+    if (deviceDelay != expectedDelay)
+        return WriteStatus::changedSinceReview;
+
+    const auto answer = configLink.out2DelayCommand (writeFlag | (std::uint16_t) (std::int16_t) newDelay);
+    if (answer == stored)
+        return WriteStatus::applied;
+    return answer == otherAnswer ? WriteStatus::notSaved : WriteStatus::usbFailed;
 }
 
 void ConfigDevice::closeHandle()

@@ -4,6 +4,7 @@
 #include "core/SoundSlot.h"
 #include "device/DetectedDevice.h"
 #include "device/UsbLink.h"
+#include "device/WriteStatus.h"
 
 #include <functional>
 
@@ -38,6 +39,11 @@ public:
     bool waitForSameDevice (const DeviceInfo& expected);
     void closeHandle();
 
+    // One settings page write (pages 0 to 10): applied, crcRejected, notSaved or usbFailed.
+    WriteStatus writePage (int page, const std::uint8_t* bytes16);
+    // The MIDI Out 2 delay write, checked against the delay the device held when it was reviewed.
+    WriteStatus writeMidiOut2Delay (std::int32_t expectedDelay, std::int32_t newDelay);
+
     const juce::String& getLastError() const { return lastError; }
     const DeviceInfo& getSnapshot() const { return snapshot; }
     UsbLink& getConfigLink() { return configLink; }
@@ -54,6 +60,7 @@ private:
     DeviceInfo recordFromDetection (const DetectedDevice& detected, const DeviceInfo& old);
     juce::String readSoundChunks (int slot, SoundSlot& out, const CancelCheck& cancel);
     bool isSameAfterRestart (const DeviceInfo& expected, const DeviceInfo& read) const;
+    bool readDelayPage (std::int32_t& delay);
 
     UsbLink configLink { true };
     UsbLinkPtr bootLink;

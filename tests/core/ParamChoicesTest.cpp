@@ -257,8 +257,10 @@ TEST (ChoicesForParam, ListsCoverExactlyTheValidValues)
             const auto mask = id & 0xFF;
             for (std::int32_t v = 0; v < 256; ++v)
                 if ((v & mask) == v)
+                {
                     EXPECT_EQ (hasValue (choices, v), isValidParamValue (type, id, v))
                         << "type " << type << " id 0x" << std::hex << id << " value 0x" << v;
+                }
         }
     }
 }

@@ -63,7 +63,9 @@ TEST (SettingsImageFields, GetAndSetMaskTheirBits)
 
         for (std::size_t i = 0; i < image.bytes.size(); ++i)
             if (i != byteIndex)
+            {
                 EXPECT_EQ (image.bytes[i], untouched.bytes[i]) << "byte " << i;
+            }
     }
 }
 
@@ -106,7 +108,9 @@ TEST (SettingsImageFields, PresetIsA24BitLittleEndianValue)
 
         for (std::size_t i = 0; i < image.bytes.size(); ++i)
             if (i < c.firstByte || i > c.firstByte + 2)
+            {
                 EXPECT_EQ (image.bytes[i], before.bytes[i]) << "byte " << i;
+            }
     }
 }
 
@@ -276,9 +280,13 @@ TEST (PresetList, CompactClosesGapsAndFollowsTheCurrentPreset)
         EXPECT_FALSE (SettingsImage::presetListHasGaps (image));
         for (std::size_t i = 0; i < 26; ++i)
             if (i != 13)
+            {
                 EXPECT_EQ (image.bytes[i], before.bytes[i]) << "byte " << i;
+            }
         if (! c.changed)
+        {
             EXPECT_EQ (image, before);
+        }
     }
 }
 
@@ -340,7 +348,9 @@ TEST (PresetList, DeleteRemovesOnePresetAndHandsOverTheCurrent)
         EXPECT_EQ (presetValues (image), padPresets (c.expected));
         EXPECT_EQ (image.bytes[13], c.expectedCurrent);
         if (! c.accepted)
+        {
             EXPECT_EQ (image, before);
+        }
     }
 }
 
@@ -381,7 +391,9 @@ TEST (CopyTableParams, TakesEverySettingAndThePresetsButKeepsLayoutAndBit7)
     for (std::size_t i = 0; i < merged.bytes.size(); ++i)
     {
         if (i == 4)
+        {
             EXPECT_EQ (merged.bytes[i], 0xC5);
+        }
         else if (i == 25)
             EXPECT_EQ (merged.bytes[i], 5);
         else

@@ -105,6 +105,7 @@ TEST (TempoText, ParsesOnlyPlainDecimalTempos)
         { "400", tempoWord (400, 0) },
         { "399.99", tempoWord (399, 99) },
         { "1200", -1 },
+        { "0120", -1 }, // four digits before the point, although the value is in range
         { "120.505", -1 },
         { "-120", -1 },
         { "+120", -1 },

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "UsbSim.h"
+
+#include <optional>
+#include <vector>
+
+namespace UsbSim
+{
+
+// The faults armed by a test: failures of chosen bulk transfers and answers replaced for chosen commands.
+class FaultPlan
+{
+public:
+    void armTransfer (int n, TransferFault fault);
+    // Counts one bulk transfer and returns the fault armed for it, if any.
+    std::optional<TransferFault> nextTransfer();
+
+    void overrideConfigAnswer (std::uint32_t commandWord, std::uint32_t answer, int times);
+    void overrideBootStatus (std::uint8_t command, std::uint32_t status, int times);
+    // The answer word that replaces the device's own for this packet, if one is armed.
+    std::optional<std::uint32_t> replacementFor (Mode mode, const std::vector<std::uint8_t>& packet);
+
+private:
+    struct ArmedTransfer
+    {
+        int remaining;
+        TransferFault fault;
+    };
+    struct Override
+    {
+        Mode mode;
+        std::uint32_t command;
+        std::uint32_t answer;
+        int times;
+    };
+
+    std::vector<ArmedTransfer> transfers;
+    std::vector<Override> overrides;
+};
+
+} // namespace UsbSim

@@ -1,0 +1,16 @@
+// The tool over the simulated USB bus with one Pulz II plugged in, so that the real window can be opened and
+// looked at without hardware. Not the product: it is never installed.
+#include "app/PulzConfigApplication.h"
+
+#include <UsbSim.h>
+
+namespace
+{
+// Plugged before the application starts, so the first device poll finds it.
+const struct DemoBus
+{
+    DemoBus() { UsbSim::plugNormal (UsbSim::pulzII()); }
+} demoBus;
+} // namespace
+
+START_JUCE_APPLICATION (PulzConfig::PulzConfigApplication)

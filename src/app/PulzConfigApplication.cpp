@@ -1,0 +1,70 @@
+#include "app/PulzConfigApplication.h"
+
+#include "ui/MainComponent.h"
+
+namespace PulzConfig
+{
+
+PulzConfigApplication::Window::Window (std::unique_ptr<MainComponent> content)
+    : juce::DocumentWindow ("Kestrin Config Tool", juce::Colour (0xff151416), juce::DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (content.release(), true);
+    setResizable (true, true);
+    setResizeLimits (getWidth(), getHeight(), maxWidth, maxHeight);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+PulzConfigApplication::Window::~Window()
+{
+    updateMenuItem.remove();
+    clearContentComponent();
+}
+
+MainComponent* PulzConfigApplication::Window::getMainComponent() const
+{
+    return dynamic_cast<MainComponent*> (getContentComponent());
+}
+
+void PulzConfigApplication::Window::closeButtonPressed()
+{
+    if (auto* content = getMainComponent())
+        content->requestClose();
+}
+
+void PulzConfigApplication::Window::addUpdateMenuItem()
+{
+    // Runs once the window has its native peer. A refused install leaves the program without the item.
+    updateMenuItem.install (*this, nullptr);
+}
+
+PulzConfigApplication::~PulzConfigApplication() { mainWindow = nullptr; }
+
+const juce::String PulzConfigApplication::getApplicationVersion()
+{
+    return juce::String (fullVersion).upToLastOccurrenceOf (".", false, false);
+}
+
+void PulzConfigApplication::initialise (const juce::String&)
+{
+    auto window = std::make_unique<Window> (std::make_unique<MainComponent>());
+    juce::Component::SafePointer<Window> safeWindow (window.get());
+    juce::MessageManager::callAsync ([safeWindow] {
+        if (auto* w = safeWindow.getComponent())
+            w->addUpdateMenuItem();
+    });
+    mainWindow = std::move (window);
+}
+
+void PulzConfigApplication::shutdown() { mainWindow = nullptr; }
+
+void PulzConfigApplication::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->closeButtonPressed();
+    else
+        quit();
+}
+
+} // namespace PulzConfig

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/SystemMenuItem.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace PulzConfig
+{
+
+class MainComponent;
+
+// Starts and ends the program and owns its one window. A second start hands over to the running instance.
+class PulzConfigApplication final : public juce::JUCEApplication
+{
+public:
+    static constexpr const char* fullVersion = "1.0.1";
+
+    // The window: the main component as content, the system-menu item, and the close decision.
+    class Window final : public juce::DocumentWindow
+    {
+    public:
+        static constexpr int maxWidth = 1900;
+        static constexpr int maxHeight = 1500;
+
+        explicit Window (std::unique_ptr<MainComponent> content);
+        ~Window() override;
+
+        void closeButtonPressed() override;
+        void addUpdateMenuItem();
+        MainComponent* getMainComponent() const;
+
+    private:
+        SystemMenuItem updateMenuItem;
+    };
+
+    ~PulzConfigApplication() override;
+
+    const juce::String getApplicationName() override { return "Kestrin Config Tool"; }
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override { return false; }
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+    void anotherInstanceStarted (const juce::String&) override {}
+
+private:
+    std::unique_ptr<Window> mainWindow;
+};
+
+} // namespace PulzConfig

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "core/DelayRequest.h"
+#include "core/DeviceInfo.h"
+#include "core/FirmwareVersion.h"
+#include "core/SoundSlot.h"
+#include "device/ConfigWorker.h"
+#include "device/DeviceJobs.h"
+#include "ui/EditState.h"
+#include "ui/widgets/Card.h"
+#include "ui/widgets/Theme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+namespace PulzConfig
+{
+
+// The window's content: the whole interface state of the program (draft and baseline, sound slots, the
+// connected device, the flags that keep device operations apart), every control, the configuration worker,
+// and the periodic device poll. Message thread only; jobs reach back through a SafePointer.
+class MainComponent final : public juce::Component, private juce::Timer
+{
+public:
+    using Theme = PulzConfig::Theme;
+    using Card = PulzConfig::Card;
+    using Clock = std::function<double()>;
+
+    // What the component takes from its surroundings; each empty member means the real one.
+    struct Environment
+    {
+        Clock clock;                       // high-resolution milliseconds for the poll gate
+        DeviceDetector detectOtherModes;   // how the poll finds a device that is not in normal mode
+        std::function<void()> quit;        // ends the program
+    };
+
+    static constexpr int defaultWidth = 1100;
+    static constexpr int defaultHeight = 755;
+    static constexpr int timerIntervalMs = 200;
+    static constexpr double pollIntervalMs = 2000.0;
+    static constexpr double neverPolled = -10000.0;
+    static constexpr int threadPoolStopTimeoutMs = 6000;
+
+    explicit MainComponent (Environment environment = {});
+    ~MainComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Close request of the window: refuses while busy, asks with pending edits, else quits.
+    void requestClose();
+
+    void confirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                  std::function<void()> confirmAction, std::function<void()> cancelAction);
+    void showMessage (const juce::String& title, const juce::String& message);
+
+    int countPendingChanges() const;
+    bool hasUnstoredPreparedSound() const;
+    void refreshStatus();
+    void refreshControls();
+
+    void replaceDraft (const DeviceInfo& source);
+    void startDevicePoll();
+    void onPollResult (const DeviceInfo& polled, const juce::String& error);
+    bool shouldAutoLoadOnConnect (const DeviceInfo& polled);
+    bool recheckDeviceThen (std::function<void()> action);
+    bool isPopupOpen() const;
+    void adaptTapLedToDevice (std::uint16_t type);
+
+    void loadSettingsFromDevice (bool askFirst);
+    void startLoadJob (const DeviceInfo& expected);
+    void onLoadDeclined();
+    void onLoadFinished (const DeviceSnapshot& snapshot);
+    void discardLocalSound();
+
+    // What tests and the window read.
+    bool isBusy() const { return busy; }
+    bool isPollInFlight() const { return pollInFlight; }
+    const juce::String& getStatusText() const { return statusText; }
+    const DeviceInfo& getConnectedDevice() const { return connectedDevice; }
+    const DeviceInfo& getBaselineDevice() const { return baselineDevice; }
+    const EditState& getEditState() const { return editState; }
+    EditState& editDraft() { return editState; }
+    const SoundSlots& getDraftSounds() const { return draftSounds; }
+    const DelayRequest& getDraftDelay() const { return draftDelay; }
+    ConfigWorker& getWorker() { return worker; }
+    juce::Component* findControl (const juce::String& text);
+
+private:
+    friend class MainComponentTestAccess;
+
+    void timerCallback() override;
+    void styleLabels();
+    void addHeaderAndFooter();
+    void addTabs();
+    void loadStartupSettings();
+    void applyPolledDevice (const DeviceInfo& polled, const juce::String& error);
+    void updateHeaderLabel (const DeviceInfo& polled);
+    void updateConnectionTexts (const DeviceInfo& old, const DeviceInfo& polled, const juce::String& error);
+    std::function<void()> sameDeviceGuard (std::function<void()> action);
+
+    bool isDevicePresent (const DeviceInfo& d) const { return d.generation != 0; }
+    bool isDraftEditable() const;
+    bool delaysDiffer() const;
+    int typedTempoAdjustment() const;
+    juce::String deviceNotice() const;
+    void refreshDelayRow (bool editable, bool idle);
+    void refreshDeviceTexts();
+    void refreshStatusLine (const juce::String& notice);
+    void refreshButtons (bool idle, bool editable, bool usable);
+    void refreshReleaseTexts();
+
+    std::unique_ptr<Theme> theme;
+    juce::ThreadPool threadPool { 1 };
+    juce::Label headerLabel;
+    FirmwareVersion latestRelease;
+    std::uint16_t latestReleaseType = 0;
+    std::uint16_t pendingTapLedType = 0;
+    juce::String pendingNote;
+    DeviceDetector deviceDetector;
+    ConfigWorker worker;
+    EditState editState;
+    DeviceInfo baselineDevice;
+    DelayRequest baselineDelay;
+    DelayRequest draftDelay;
+    DeviceInfo connectedDevice;
+    bool firstConnectAutoLoad = false;
+    bool pollingEnabled = true;
+    bool soundProcessing = false;
+    bool pollInFlight = false;
+    std::function<void()> deferredAction;
+    bool busy = false;
+    bool customSoundMode = false;
+    bool tempoTyped = false;
+    bool presetFormEdited = false;
+    int currentPage = 0;
+    int selectedPresetRow = 0;
+    Clock clock;
+    std::function<void()> quit;
+    double lastPollStartMs = neverPolled;
+    juce::String statusText { "Ready. Load settings from a Pulz or prepare them here." };
+    juce::String infoText;
+    bool newerReleaseAvailable = false;
+
+    juce::Label deviceLabel, pageTitleLabel, pageDescriptionLabel, pendingLabel, statusLabel;
+    juce::TextButton applyButton { "Apply Changes" };
+    juce::TextButton loadButton { "Load Settings from Device" };
+    juce::TextButton upgradeButton { "Upgrade firmware" };
+    juce::TextButton customFirmwareButton { "Load custom firmware" };
+    juce::TextButton latestFirmwareButton { "Check for latest firmware" };
+    std::array<juce::TextButton, 6> tabButtons;
+    juce::Viewport pageViewport;
+    juce::Component pageContent;
+
+    // Page controls whose state the status refresh keeps; the pages place them.
+    juce::TextButton factoryResetButton { "Factory Reset" };
+    juce::TextButton deleteSoundsButton { "Delete all custom sounds" };
+    juce::TextButton chooseAudioButton { "Choose audio file" };
+    juce::ToggleButton resampleToggle { "Resample" }, normalizeToggle { "Normalize" };
+    juce::ToggleButton fadeInToggle { "Fade in" }, fadeOutToggle { "Fade out" };
+    juce::TextButton previewButton { "Preview on computer" };
+    juce::TextButton reviewUploadButton { "Review upload" };
+    juce::TextButton clearSlotButton { "Clear selected slot" };
+    juce::TextButton showLocalButton { "Show local file" };
+    juce::ComboBox slotBox;
+    juce::Label delayNoteLabel { {}, "MIDI Out 1 runs at normal speed." };
+    juce::Label delayRowLabel;
+    juce::Slider delaySlider;
+    juce::Label connectedDeviceText;
+    juce::TextEditor tempoEditor;
+
+    SoundSlots draftSounds;
+    SoundSlots baselineSounds;
+    bool slotView = true;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};
+
+} // namespace PulzConfig

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Starts the real application (over the simulated USB bus) under the X display ctest runs in, and checks
+# that its window appears at its start size, that a second start ends without a second window, and that
+# closing the window ends the program cleanly.
+set -u
+app=$1
+here=$(dirname "$0")
+pid=""
+holder=""
+cleanup() { kill "$holder" 2>/dev/null; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
+
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run under xvfb-run)"; exit 1; }
+
+coproc HOLDER { exec python3 "$here/x11_close_window.py" --hold; }
+holder=$HOLDER_PID
+read -r -t 10 ready <&"${HOLDER[0]}" || fail "could not prepare the X server"
+
+"$app" & pid=$!
+wid=""
+for _ in $(seq 1 100); do # up to 10 s for the first window
+    wid=$(xdotool search --name "^Kestrin Config Tool$" 2>/dev/null | head -n 1)
+    [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || fail "the window 'Kestrin Config Tool' did not appear"
+
+size=$(xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$size" = "1100x755" ] || fail "window size is $size, expected 1100x755"
+
+"$app" & second=$!
+for _ in $(seq 1 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$second" 2>/dev/null && { kill "$second"; fail "a second start kept running"; }
+windows=$(xdotool search --name "^Kestrin Config Tool$" 2>/dev/null | wc -l)
+[ "$windows" = "1" ] || fail "$windows windows after a second start"
+
+python3 "$here/x11_close_window.py" "$wid"
+for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the program kept running after its window was closed"
+wait "$pid"
+status=$?
+[ "$status" = "0" ] || { echo "FAIL: exit status $status"; exit 1; }
+echo "1 passed, 0 failed"

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "support/GuiTestSupport.h"
+#include "ui/MainComponent.h"
+
+#include <UsbSim.h>
+
+#include <memory>
+
+namespace PulzConfig
+{
+
+// Reaches the main component's private state, as the window's own code does.
+class MainComponentTestAccess
+{
+public:
+    explicit MainComponentTestAccess (MainComponent& c) : main (c) {}
+
+    void tick() { main.timerCallback(); }
+    double lastPollStart() const { return main.lastPollStartMs; }
+    void setBusy (bool b) { main.busy = b; }
+    void setPresetFormEdited (bool b) { main.presetFormEdited = b; }
+    void setStatusText (const juce::String& text) { main.statusText = text; }
+    void setConnected (const DeviceInfo& d) { main.connectedDevice = d; }
+    void setDraftDelay (const DelayRequest& d) { main.draftDelay = d; }
+    SoundSlots& draftSounds() { return main.draftSounds; }
+    bool autoLoadArmed() const { return main.firstConnectAutoLoad; }
+    juce::Label& pendingLabel() { return main.pendingLabel; }
+    juce::Label& statusLabel() { return main.statusLabel; }
+    juce::Label& deviceLabel() { return main.deviceLabel; }
+    juce::Label& headerLabel() { return main.headerLabel; }
+    juce::Label& connectedDeviceText() { return main.connectedDeviceText; }
+    juce::Label& delayRowLabel() { return main.delayRowLabel; }
+    juce::Slider& delaySlider() { return main.delaySlider; }
+    juce::TextButton& button (const juce::String& text) { return *dynamic_cast<juce::TextButton*> (main.findControl (text)); }
+    juce::TextButton& upgradeButton() { return main.upgradeButton; }
+    juce::TextButton& latestFirmwareButton() { return main.latestFirmwareButton; }
+
+private:
+    MainComponent& main;
+};
+
+// A main component over the simulated bus with a clock the test moves by hand, so no test waits for the
+// 2000 ms poll gate. The real 200 ms timer also runs, but it polls only when the test moves the clock.
+class MainComponentFixture
+{
+public:
+    MainComponentFixture() { UsbSim::reset(); }
+    ~MainComponentFixture() { destroy(); }
+
+    void create()
+    {
+        MainComponent::Environment environment;
+        environment.clock = [this] { return now; };
+        environment.quit = [this] { ++quitCount; };
+        main = std::make_unique<MainComponent> (std::move (environment));
+        access = std::make_unique<MainComponentTestAccess> (*main);
+    }
+
+    void destroy()
+    {
+        access = nullptr;
+        main = nullptr;
+        TestSupport::pump();
+    }
+
+    // Waits for the poll in flight (the constructor's first one, or one a tick started) to be handled.
+    bool finishPoll() { return TestSupport::pumpUntil ([this] { return ! main->isPollInFlight(); }); }
+
+    // Moves the clock past the poll gate, ticks, and waits for the result.
+    bool pollAgain()
+    {
+        now += MainComponent::pollIntervalMs;
+        access->tick();
+        return main->isPollInFlight() && finishPoll();
+    }
+
+    bool finishBusy() { return TestSupport::pumpUntil ([this] { return ! main->isBusy(); }); }
+
+    double now = 0.0;
+    int quitCount = 0;
+    std::unique_ptr<MainComponent> main;
+    std::unique_ptr<MainComponentTestAccess> access;
+};
+
+} // namespace PulzConfig
