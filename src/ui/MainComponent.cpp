@@ -2,13 +2,13 @@
 
 #include "core/DeviceType.h"
 #include "device/BootloaderDetection.h"
+#include "ui/PageTexts.h"
 #include "ui/widgets/Palette.h"
 
 namespace PulzConfig
 {
 namespace
 {
-const juce::StringArray pageNames { "Tempo", "Metronome", "Sync & MIDI", "Pedals & buttons", "Presets", "Device" };
 const juce::String readyText = "Ready. Load settings from a Pulz or prepare them here.";
 const juce::String arrangedText = "Existing presets arranged together in the draft. Apply to save the list.";
 
@@ -32,6 +32,7 @@ MainComponent::MainComponent (Environment environment)
 
     addHeaderAndFooter();
     styleLabels();
+    pageContent.setComponentID ("pageContent");
     pageViewport.setViewedComponent (&pageContent, false);
     pageViewport.setScrollBarsShown (true, false);
     addTabs();
@@ -43,8 +44,14 @@ MainComponent::MainComponent (Environment environment)
     loadButton.onClick = [this] { loadSettingsFromDevice (true); };
 
     pollingEnabled = true;
+    buildPages();
+    for (auto* c : std::initializer_list<juce::Component*> { this, &pageContent, &presetTempoEditor,
+                                                             &presetTimeSignatureBox })
+        c->addKeyListener (this);
     loadStartupSettings();
+    presetList.selectRow (0);
     setSize (defaultWidth, defaultHeight);
+    showPage (0);
     firstConnectAutoLoad = true;
     startTimer (timerIntervalMs);
     startDevicePoll();
@@ -54,6 +61,7 @@ MainComponent::~MainComponent()
 {
     stopTimer();
     threadPool.removeAllJobs (true, threadPoolStopTimeoutMs);
+    presetList.setModel (nullptr);
     pageViewport.setViewedComponent (nullptr, false);
     setLookAndFeel (nullptr);
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -84,18 +92,13 @@ void MainComponent::addTabs()
     for (int i = 0; i < (int) tabButtons.size(); ++i)
     {
         auto& tab = tabButtons[(size_t) i];
-        tab.setButtonText (pageNames[i]);
+        tab.setButtonText (pageTabNames[i]);
         tab.setComponentID ("tab");
         tab.setWantsKeyboardFocus (true);
-        tab.setClickingTogglesState (false);
-        tab.onClick = [this, i] {
-            currentPage = i;
-            for (int t = 0; t < (int) tabButtons.size(); ++t)
-                tabButtons[(size_t) t].setToggleState (t == i, juce::dontSendNotification);
-        };
+        tab.setColour (juce::TextButton::textColourOnId, colourAccent);
+        tab.onClick = [this, i] { showPage (i); };
         addAndMakeVisible (tab);
     }
-    tabButtons[0].setToggleState (true, juce::dontSendNotification);
 }
 
 void MainComponent::loadStartupSettings()
@@ -134,19 +137,21 @@ void MainComponent::replaceDraft (const DeviceInfo& source)
     refreshControls();
 }
 
-void MainComponent::refreshControls()
-{
-    // The page controls join this refresh as the pages are built; the status and buttons always follow.
-    refreshStatus();
-}
-
 bool MainComponent::isDraftEditable() const
 {
     return baselineDevice.hasSupportedFirmware() && ! baselineDevice.readError
         && (baselineDevice.image.layout() == 4 || baselineDevice.image.layout() == delayLayout);
 }
 
-bool MainComponent::isPopupOpen() const { return slotBox.isPopupActive(); }
+bool MainComponent::isPopupOpen() const
+{
+    const auto isOpen = [] (const ChoiceBox* box) { return box->isPopupOpen() || box->isPopupActive(); };
+    for (const auto* box : { &beatsBox, &unitBox, &presetTimeSignatureBox, &slotBox })
+        if (isOpen (box))
+            return true;
+    return std::any_of (bindings.begin(), bindings.end(),
+                        [&isOpen] (const ControlBinding& b) { return b.choiceBox != nullptr && isOpen (b.choiceBox); });
+}
 
 juce::Component* MainComponent::findControl (const juce::String& text)
 {
@@ -157,37 +162,6 @@ juce::Component* MainComponent::findControl (const juce::String& text)
         if (button->getButtonText() == text)
             return button;
     return nullptr;
-}
-
-void MainComponent::paint (juce::Graphics& g) { g.fillAll (colourWindow); }
-
-void MainComponent::resized()
-{
-    // A plain arrangement of header, tabs, page area and footer; the pages bring the full layout.
-    static constexpr int headerHeight = 64, tabHeight = 40, footerHeight = 77, margin = 16;
-    auto area = getLocalBounds().reduced (margin, 0);
-
-    auto header = area.removeFromTop (headerHeight);
-    applyButton.setBounds (header.removeFromRight (160).reduced (0, 12));
-    loadButton.setBounds (header.removeFromRight (220).reduced (8, 12));
-    upgradeButton.setBounds (upgradeButton.isVisible() ? header.removeFromRight (160).reduced (8, 12) : juce::Rectangle<int>());
-    deviceLabel.setBounds (header.removeFromRight (300));
-    headerLabel.setVisible (headerLabel.getText().isNotEmpty());
-    headerLabel.setBounds (header);
-
-    auto tabs = area.removeFromTop (tabHeight);
-    const int tabWidth = tabs.getWidth() / (int) tabButtons.size();
-    for (auto& tab : tabButtons)
-        tab.setBounds (tabs.removeFromLeft (tabWidth).reduced (2, 4));
-
-    auto footer = area.removeFromBottom (footerHeight);
-    pendingLabel.setBounds (footer.removeFromTop (footerHeight / 2));
-    statusLabel.setBounds (footer);
-
-    pageTitleLabel.setBounds (area.removeFromTop (44));
-    pageDescriptionLabel.setBounds (area.removeFromTop (24));
-    pageViewport.setBounds (area);
-    pageContent.setSize (area.getWidth() - pageViewport.getScrollBarThickness(), area.getHeight());
 }
 
 } // namespace PulzConfig

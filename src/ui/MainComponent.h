@@ -6,8 +6,10 @@
 #include "core/SoundSlot.h"
 #include "device/ConfigWorker.h"
 #include "device/DeviceJobs.h"
+#include "ui/ControlBinding.h"
 #include "ui/EditState.h"
 #include "ui/widgets/Card.h"
+#include "ui/widgets/ChoiceBox.h"
 #include "ui/widgets/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,7 +23,10 @@ namespace PulzConfig
 // The window's content: the whole interface state of the program (draft and baseline, sound slots, the
 // connected device, the flags that keep device operations apart), every control, the configuration worker,
 // and the periodic device poll. Message thread only; jobs reach back through a SafePointer.
-class MainComponent final : public juce::Component, private juce::Timer
+class MainComponent final : public juce::Component,
+                            private juce::Timer,
+                            private juce::ListBoxModel,
+                            private juce::KeyListener
 {
 public:
     using Theme = PulzConfig::Theme;
@@ -42,6 +47,8 @@ public:
     static constexpr double pollIntervalMs = 2000.0;
     static constexpr double neverPolled = -10000.0;
     static constexpr int threadPoolStopTimeoutMs = 6000;
+    static constexpr int pageCount = 6;
+    static constexpr int customSoundPage = 6;
 
     explicit MainComponent (Environment environment = {});
     ~MainComponent() override;
@@ -69,6 +76,23 @@ public:
     bool isPopupOpen() const;
     void adaptTapLedToDevice (std::uint16_t type);
 
+    void showPage (int page);
+    void setCustomSoundMode (bool on);
+    int getCurrentPage() const { return currentPage; }
+
+    // Draft editing: every settings control writes through setDraftValue.
+    void setDraftValue (ParamId id, int value);
+    void commitTempoText();
+    void loadPresetIntoTempo();
+    void savePreset();
+    void confirmMovePreset (int delta);
+    void movePreset (int from, int to);
+    void confirmDeletePreset();
+    void deletePreset (int row);
+    void setSyncRole (bool lead);
+    void onSetInputModeToPedal();
+    void refreshPresetList();
+
     void loadSettingsFromDevice (bool askFirst);
     void startLoadJob (const DeviceInfo& expected);
     void onLoadDeclined();
@@ -92,6 +116,48 @@ private:
     friend class MainComponentTestAccess;
 
     void timerCallback() override;
+
+    // The preset list
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+    juce::String getNameForRow (int row) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    using juce::Component::keyPressed;
+
+    // Page building
+    void buildPages();
+    void buildTempoPage();
+    void buildMetronomePage();
+    void buildSyncPage();
+    void buildPedalsPage();
+    void buildPresetsPage();
+    void buildDevicePage();
+    Card& addCard (int page, const juce::String& title, bool highlighted = false);
+    std::pair<juce::Label*, ChoiceBox*> addChoiceRow (Card& card, ParamId id, const juce::String& text);
+    void addChoiceRowLaidOut (Card& card, ParamId id, const juce::String& text, bool stacked);
+    void addTextRow (Card& card, const juce::String& text, int height);
+    juce::TextButton& addButton (Card& card, const juce::String& text, std::function<void()> onClick);
+    void addImportExportButtons (Card& card, bool presetsOnly);
+    juce::Slider& addSlider (Card& card, juce::Slider::SliderStyle style, juce::Slider::TextEntryBoxPosition textBox);
+    void addVolumeSlider (Card& card, ParamId id, const juce::String& name, juce::Label& rowLabel, ChoiceBox& soundBox);
+    void styleTempoEditor();
+    void styleTimeSignatureBoxes();
+    void styleDelaySlider();
+
+    // Editing handlers and refresh
+    void onTimeSignatureBoxChanged();
+    void onDelaySliderMoved();
+    void onTempoTextChanged();
+    void refreshBinding (const ControlBinding& binding, bool draftEditable, bool editEnabled);
+    bool isBindingBlocked (ParamId id) const;
+    void refreshTimeSignatureBoxes (bool draftEditable, bool editEnabled);
+    void refreshEditIdentifiedControls (bool editEnabled);
+    void refreshTempoEditor (bool draftEditable, bool editEnabled);
+    void layOutPageCards (int width);
+    int presetsUsedInDraft() const;
+    void selectPresetRow (int row);
+    void refreshPresetForm (int used, bool draftEditable);
     void styleLabels();
     void addHeaderAndFooter();
     void addTabs();
@@ -154,7 +220,22 @@ private:
     juce::Viewport pageViewport;
     juce::Component pageContent;
 
-    // Page controls whose state the status refresh keeps; the pages place them.
+    std::array<juce::TextButton, 2> subPageButtons;
+    std::array<std::vector<std::unique_ptr<Card>>, 7> pageCards;
+    std::vector<ControlBinding> bindings;
+    std::vector<juce::TextButton*> backupButtons;
+
+    // Page controls owned here; the pages place them in their cards.
+    ChoiceBox beatsBox, unitBox;
+    juce::Label bpmLabel;
+    juce::TextEditor presetTempoEditor;
+    ChoiceBox presetTimeSignatureBox;
+    juce::ListBox presetList { "Preset slots", nullptr };
+    juce::Label presetCountLabel;
+    juce::TextButton savePresetButton { "Save Preset" }, deletePresetButton { "Delete preset" };
+    juce::TextButton moveUpButton { "Move up" }, moveDownButton { "Move down" };
+    juce::TextButton loadPresetButton { "Load preset" };
+    juce::TextButton inputModePedalButton { "Set Input Mode to Pedal" };
     juce::TextButton factoryResetButton { "Factory Reset" };
     juce::TextButton deleteSoundsButton { "Delete all custom sounds" };
     juce::TextButton chooseAudioButton { "Choose audio file" };
@@ -164,7 +245,7 @@ private:
     juce::TextButton reviewUploadButton { "Review upload" };
     juce::TextButton clearSlotButton { "Clear selected slot" };
     juce::TextButton showLocalButton { "Show local file" };
-    juce::ComboBox slotBox;
+    ChoiceBox slotBox;
     juce::Label delayNoteLabel { {}, "MIDI Out 1 runs at normal speed." };
     juce::Label delayRowLabel;
     juce::Slider delaySlider;

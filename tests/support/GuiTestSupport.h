@@ -51,4 +51,13 @@ inline bool pressAlertButton (const juce::String& title, const juce::String& but
     return false;
 }
 
+// Closes every alert window still on screen, so that one test's box cannot answer for the next test.
+inline void dismissAllAlerts()
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            alert->exitModalState (0);
+    pump();
+}
+
 } // namespace TestSupport

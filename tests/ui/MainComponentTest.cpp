@@ -176,10 +176,10 @@ TEST_F (MainComponentTest, AnOperationParkedWhileTheDeviceChangesDoesNotRun)
     const auto id = UsbSim::plugNormal (pulzAt (2));
     start();
 
+    UsbSim::replug (id, 1, { 5 }); // another port: another connection, which the next poll sees
     now += MainComponent::pollIntervalMs;
     access->tick();
     main->loadSettingsFromDevice (true);
-    UsbSim::replug (id, 1, { 5 }); // another port: another connection
     ASSERT_TRUE (finishPoll());
 
     EXPECT_EQ (main->getStatusText(), "The connected Pulz changed. Review the device and try again.");

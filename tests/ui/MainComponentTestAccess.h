@@ -36,6 +36,44 @@ public:
     juce::TextButton& upgradeButton() { return main.upgradeButton; }
     juce::TextButton& latestFirmwareButton() { return main.latestFirmwareButton; }
 
+    // The preset list, its form and the tempo editor
+    int presetRows() { return main.getNumRows(); }
+    juce::String presetRowName (int row) { return main.getNameForRow (row); }
+    void paintPresetRow (int row, juce::Graphics& g, int width, int height, bool selected)
+    {
+        main.paintListBoxItem (row, g, width, height, selected);
+    }
+    bool pressKey (const juce::KeyPress& key) { return main.keyPressed (key, &main); }
+    int selectedPresetRow() const { return main.selectedPresetRow; }
+    bool presetFormEdited() const { return main.presetFormEdited; }
+    void setTempoTyped (bool b) { main.tempoTyped = b; }
+    bool tempoTyped() const { return main.tempoTyped; }
+    juce::ListBox& presetList() { return main.presetList; }
+    juce::Label& presetCountLabel() { return main.presetCountLabel; }
+    juce::TextEditor& presetTempoEditor() { return main.presetTempoEditor; }
+    ChoiceBox& presetTimeSignatureBox() { return main.presetTimeSignatureBox; }
+    juce::TextEditor& tempoEditor() { return main.tempoEditor; }
+    juce::TextButton& savePresetButton() { return main.savePresetButton; }
+    juce::TextButton& deletePresetButton() { return main.deletePresetButton; }
+    juce::TextButton& moveUpButton() { return main.moveUpButton; }
+    juce::TextButton& moveDownButton() { return main.moveDownButton; }
+    juce::TextButton& loadPresetButton() { return main.loadPresetButton; }
+
+    // Pages, bindings and layout
+    const std::vector<ControlBinding>& bindings() const { return main.bindings; }
+    const std::vector<std::unique_ptr<Card>>& cards (int page) const { return main.pageCards[(size_t) page]; }
+    ChoiceBox& beatsBox() { return main.beatsBox; }
+    ChoiceBox& unitBox() { return main.unitBox; }
+    juce::TextButton& applyButton() { return main.applyButton; }
+    juce::TextButton& loadButton() { return main.loadButton; }
+    juce::Label& pageTitleLabel() { return main.pageTitleLabel; }
+    juce::Label& pageDescriptionLabel() { return main.pageDescriptionLabel; }
+    juce::Viewport& pageViewport() { return main.pageViewport; }
+    juce::Component& pageContent() { return main.pageContent; }
+    juce::TextButton& tab (int i) { return main.tabButtons[(size_t) i]; }
+    juce::TextButton& subPageButton (int i) { return main.subPageButtons[(size_t) i]; }
+    void setBaselineReadErrorFlag (bool b) { main.baselineDevice.readError = b; }
+
 private:
     MainComponent& main;
 };
@@ -59,6 +97,7 @@ public:
 
     void destroy()
     {
+        TestSupport::dismissAllAlerts();
         access = nullptr;
         main = nullptr;
         TestSupport::pump();
