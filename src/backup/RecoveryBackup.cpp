@@ -7,7 +7,6 @@ namespace PulzConfig
 namespace
 {
 constexpr int outputBufferSize = 16384;
-constexpr std::uint8_t delayLayout = 5;
 
 // Every line feed that is not already part of a CR LF pair becomes CR LF.
 juce::String withCrLf (const juce::String& text)
@@ -60,7 +59,7 @@ juce::String writeRecoveryBackup (const DeviceInfo& device, const SoundSlots* so
     const auto target = folder.getNonexistentChildFile ("Before apply " + time, ".pulz", true);
 
     DelayRequest delay;
-    delay.present = device.image.layout() == delayLayout;
+    delay.present = device.image.layout() == SettingsLayout::withDelay;
     delay.value = device.out2Delay;
 
     const auto text = composeSettingsBackup (device.deviceType, device.image, false, false, sounds, delay);

@@ -14,8 +14,6 @@ constexpr int legacyDelayBytes = 1;
 constexpr int delayBytes = 2;
 constexpr int soundBytes = soundSlotCount * SoundSlot::sampleCount * 2;
 constexpr int legacyDelayScale = 10;
-constexpr std::uint8_t baseLayout = 4;
-constexpr std::uint8_t delayLayout = 5;
 
 const juce::String notABackup = "This is not a supported settings backup.";
 const juce::String checksumMismatch = "The backup checksum does not match.";
@@ -70,7 +68,7 @@ int headerLayout (const juce::String& line, const juce::String& prefix)
 
 bool headerMatches (const juce::String& line, const juce::String& prefix, int layout)
 {
-    if (layout != baseLayout && layout != delayLayout)
+    if (layout != SettingsLayout::base && layout != SettingsLayout::withDelay)
         return false;
     const auto expected = prefix + juce::String (layout);
     return line == expected + " saved" || line == expected + " draft";
@@ -81,7 +79,7 @@ juce::String composeSettingsBackup (std::uint16_t deviceType, const SettingsImag
                                     bool draft, const SoundSlots* sounds, const DelayRequest& delay)
 {
     juce::MemoryBlock payload;
-    int layout = baseLayout;
+    int layout = SettingsLayout::base;
 
     if (presetsOnly)
     {
@@ -90,7 +88,7 @@ juce::String composeSettingsBackup (std::uint16_t deviceType, const SettingsImag
     else
     {
         auto settings = image;
-        layout = delay.present ? delayLayout : baseLayout;
+        layout = delay.present ? SettingsLayout::withDelay : SettingsLayout::base;
         settings.bytes[SettingsImage::layoutByte] = (std::uint8_t) layout;
         payload.append (settings.bytes.data(), settingsBytes);
 
@@ -132,7 +130,7 @@ juce::String parseSettingsBackup (const juce::String& text, std::uint16_t device
     const int baseBytes = presetsOnly ? presetBytes : settingsBytes;
     const int extraSoundBytes = withSounds ? soundBytes : 0;
     int extraDelayBytes = 0;
-    if (! presetsOnly && layout == delayLayout)
+    if (! presetsOnly && layout == SettingsLayout::withDelay)
         extraDelayBytes = hex.length() == 2 * (settingsBytes + legacyDelayBytes + extraSoundBytes) ? legacyDelayBytes
                                                                                                    : delayBytes;
 
@@ -154,7 +152,7 @@ juce::String parseSettingsBackup (const juce::String& text, std::uint16_t device
         return unusableSettings;
 
     DelayRequest readDelay;
-    if (! presetsOnly && layout == delayLayout)
+    if (! presetsOnly && layout == SettingsLayout::withDelay)
     {
         const auto* delayData = data + settingsBytes;
         readDelay.value = extraDelayBytes == legacyDelayBytes

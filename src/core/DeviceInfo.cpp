@@ -18,10 +18,7 @@ bool DeviceInfo::hasSupportedFirmware() const
 
 bool DeviceInfo::isEditable() const
 {
-    static constexpr std::uint8_t baseLayout = 4;
-    static constexpr std::uint8_t delayLayout = 5;
-    const auto layout = image.layout();
-    return hasSupportedFirmware() && ! readError && (layout == baseLayout || layout == delayLayout);
+    return hasSupportedFirmware() && ! readError && SettingsLayout::isEditable (image.layout());
 }
 
 } // namespace PulzConfig

@@ -40,6 +40,16 @@ struct SettingsImage
     static bool compactPresets (SettingsImage& image);
 };
 
+namespace SettingsLayout
+{
+static constexpr std::uint8_t base = 4;      // settings pages 0 to 10
+static constexpr std::uint8_t withDelay = 5; // plus page 11 with the MIDI Out 2 delay
+
+constexpr bool isEditable (std::uint8_t layout) { return layout == base || layout == withDelay; }
+// A layout that only a newer version of the tool understands.
+constexpr bool isNewer (std::uint8_t layout) { return layout >= 6 && layout <= 254; }
+} // namespace SettingsLayout
+
 // Removes preset index from the preset list; false, with the image unchanged, when out of range.
 bool deletePresetAt (SettingsImage& image, int index);
 

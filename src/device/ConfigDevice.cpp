@@ -24,13 +24,9 @@ const juce::String soundIncompleteText = "Could not read the complete sound from
 
 constexpr int settingsCheckPage = 1;
 constexpr int delayPage = 11;
-constexpr std::uint8_t baseLayout = 4;
-constexpr std::uint8_t delayLayout = 5;
 constexpr int soundChunks = 128;
 constexpr int samplesPerChunk = UsbLink::soundChunkBytes / 2;
 
-bool isNewerLayout (std::uint8_t layout) { return layout >= 6 && layout <= 254; }
-bool isEditableLayout (std::uint8_t layout) { return layout == baseLayout || layout == delayLayout; }
 std::uint8_t* pageBytes (DeviceInfo& info, int page) { return info.image.bytes.data() + page * SettingsImage::pageSize; }
 } // namespace
 
@@ -116,7 +112,7 @@ bool ConfigDevice::probeIdentity (DeviceInfo& out, bool closeAfter)
 
     info.out2Delay = 0;
     info.delaySupported = false;
-    if (info.hasSupportedFirmware() && pageRead && layout == delayLayout)
+    if (info.hasSupportedFirmware() && pageRead && layout == SettingsLayout::withDelay)
         readDelay (info);
     else
         describeLayout (info, pageRead);
@@ -152,9 +148,9 @@ void ConfigDevice::readDelay (DeviceInfo& info)
 void ConfigDevice::describeLayout (const DeviceInfo& info, bool pageRead)
 {
     const auto layout = info.image.layout();
-    if (isNewerLayout (layout))
+    if (SettingsLayout::isNewer (layout))
         lastError = newerLayoutText;
-    else if (info.hasSupportedFirmware() && lastError.isEmpty() && (! pageRead || ! isEditableLayout (layout)))
+    else if (info.hasSupportedFirmware() && lastError.isEmpty() && (! pageRead || ! SettingsLayout::isEditable (layout)))
         lastError = incompatibleText;
 }
 
@@ -172,7 +168,7 @@ bool ConfigDevice::readSavedSettings (DeviceInfo& out)
         return false;
 
     out = info;
-    if (isNewerLayout (info.image.layout()) || info.readError)
+    if (SettingsLayout::isNewer (info.image.layout()) || info.readError)
     {
         configLink.close();
         return false;

@@ -18,7 +18,7 @@ const juce::String delayProgressText = "Saving MIDI Out 2 delay...";
 constexpr int tempoLow = 14;
 constexpr int tempoHigh = 15;
 
-bool hasNewerLayout (const DeviceInfo& d) { return d.image.layout() >= 6 && d.image.layout() <= 254; }
+bool hasNewerLayout (const DeviceInfo& d) { return SettingsLayout::isNewer (d.image.layout()); }
 
 SettingsImage withTempoOf (SettingsImage image, const SettingsImage& tempoSource)
 {

@@ -13,7 +13,6 @@ const juce::String readyText = "Ready. Load settings from a Pulz or prepare them
 const juce::String arrangedText = "Existing presets arranged together in the draft. Apply to save the list.";
 
 constexpr std::uint16_t startupFirmwareCode = 0x0305; // 6.5: keeps the draft editable whatever it came from
-constexpr std::uint8_t delayLayout = 5;
 constexpr float deviceLabelFontSize = 13.5f;
 constexpr float pageTitleFontSize = 30.0f;
 constexpr float statusMinimumScale = 0.95f;
@@ -124,7 +123,7 @@ void MainComponent::replaceDraft (const DeviceInfo& source)
     baselineDevice.firmwareCode = startupFirmwareCode;
 
     baselineDelay = {};
-    if (source.image.layout() == delayLayout)
+    if (source.image.layout() == SettingsLayout::withDelay)
         baselineDelay = { source.out2Delay, true };
     draftDelay = baselineDelay;
 
@@ -137,11 +136,7 @@ void MainComponent::replaceDraft (const DeviceInfo& source)
     refreshControls();
 }
 
-bool MainComponent::isDraftEditable() const
-{
-    return baselineDevice.hasSupportedFirmware() && ! baselineDevice.readError
-        && (baselineDevice.image.layout() == 4 || baselineDevice.image.layout() == delayLayout);
-}
+bool MainComponent::isDraftEditable() const { return baselineDevice.isEditable(); }
 
 bool MainComponent::isPopupOpen() const
 {

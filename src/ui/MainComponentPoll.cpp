@@ -11,8 +11,8 @@ const juce::String disconnectedText = "Pulz disconnected. Settings in the tool w
 const juce::String reconnectedText = "Pulz connected. Settings in the tool were kept.";
 const juce::String deviceChangedText = "The connected Pulz changed. Review the device and try again.";
 
-bool hasNewerLayout (const DeviceInfo& d) { return d.image.layout() >= 6 && d.image.layout() <= 254; }
-bool hasEditableLayout (const DeviceInfo& d) { return d.image.layout() == 4 || d.image.layout() == 5; }
+bool hasNewerLayout (const DeviceInfo& d) { return SettingsLayout::isNewer (d.image.layout()); }
+bool hasEditableLayout (const DeviceInfo& d) { return SettingsLayout::isEditable (d.image.layout()); }
 
 bool recordsDiffer (const DeviceInfo& a, const DeviceInfo& b)
 {

@@ -17,7 +17,7 @@ const juce::String applyTip = "Send these settings and sounds to the connected P
 const juce::String loadTip = "Replace settings, presets and custom sounds in the tool with the connected Pulz's values.";
 const juce::Colour plainWhite { 0xffffffff };
 
-bool hasNewerLayout (const DeviceInfo& d) { return d.image.layout() >= 6 && d.image.layout() <= 254; }
+bool hasNewerLayout (const DeviceInfo& d) { return SettingsLayout::isNewer (d.image.layout()); }
 
 bool isBelowMinimum (std::uint16_t firmwareCode) { return ! isAtLeastMinimumFirmware (FirmwareVersion (firmwareCode)); }
 
