@@ -346,6 +346,8 @@ TEST (ParseSettingsBackup, EveryFailureHasItsMessageAndChangesNothing)
         { "backup of the older model", signedBackup ("PulzConfig 1 settings 1 5 saved", payload5), 16, false,
           wrongKind, start16 },
         { "backup of the current model on the older one", good, 1, false, wrongKind, start1 },
+        { "layout 260, which wraps to 4 as a byte", signedBackup ("PulzConfig 1 settings 16 260 saved", payload4),
+          16, false, wrongKind, start16 },
         { "layout 6", signedBackup ("PulzConfig 1 settings 16 6 saved", hexOf (settingsPayload (image, 6))), 16,
           false, wrongKind, start16 },
         { "layout 3", signedBackup ("PulzConfig 1 settings 16 3 saved", hexOf (settingsPayload (image, 3))), 16,

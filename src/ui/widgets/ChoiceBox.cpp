@@ -4,7 +4,6 @@
 #include "ui/widgets/Theme.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 namespace PulzConfig
@@ -102,12 +101,10 @@ void ChoiceBox::showPopup()
     list->showIn (topLevel, topLevel.getLocalArea (this, getLocalBounds()),
                   [safeBox = SafePointer<ChoiceBox> (this), safeList = SafePointer<ChoiceList> (list.get())]
                   {
-                      std::fprintf (stderr, "DBG cb box=%p list=%p popup=%p\n", (void*) safeBox.getComponent(), (void*) safeList.getComponent(), safeBox ? (void*) safeBox->getPopup() : nullptr);
                       if (safeBox != nullptr && safeList != nullptr)
                           safeBox->popupDismissed();
                   });
 
-    std::fprintf (stderr, "DBG new list %p\n", (void*) list.get());
     popup = std::move (list);
     popup->focusWhenShown();
 }
@@ -152,7 +149,6 @@ ChoiceBox::ChoiceList::ChoiceList (ChoiceBox& owner) : box (&owner), focusIndex 
 ChoiceBox::ChoiceList::~ChoiceList()
 {
     // The call-out box holds this list as its content, and the viewport shows content without owning it.
-    std::fprintf (stderr, "DBG ~list %p\n", (void*) this);
     callOut.reset();
     viewport.removeKeyListener (this);
     viewport.setViewedComponent (nullptr, false);
