@@ -5,11 +5,11 @@
 namespace PulzConfig
 {
 
-PulzConfigApplication::Window::Window (std::unique_ptr<MainComponent> content)
+PulzConfigApplication::Window::Window (MainComponent::Environment environment)
     : juce::DocumentWindow ("Kestrin Config Tool", juce::Colour (0xff151416), juce::DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (content.release(), true);
+    setContentOwned (new MainComponent (std::move (environment)), true);
     setResizable (true, true);
     setResizeLimits (getWidth(), getHeight(), maxWidth, maxHeight);
     centreWithSize (getWidth(), getHeight());
@@ -35,7 +35,8 @@ void PulzConfigApplication::Window::closeButtonPressed()
 
 void PulzConfigApplication::Window::addUpdateMenuItem()
 {
-    // Runs once the window has its native peer. A refused install leaves the program without the item.
+    // Runs once the window has its native peer. A refused install leaves the program without the item; the
+    // item has a command to run once the tool's own update check exists.
     updateMenuItem.install (*this, nullptr);
 }
 
@@ -48,7 +49,7 @@ const juce::String PulzConfigApplication::getApplicationVersion()
 
 void PulzConfigApplication::initialise (const juce::String&)
 {
-    auto window = std::make_unique<Window> (std::make_unique<MainComponent>());
+    auto window = std::make_unique<Window>();
     juce::Component::SafePointer<Window> safeWindow (window.get());
     juce::MessageManager::callAsync ([safeWindow] {
         if (auto* w = safeWindow.getComponent())

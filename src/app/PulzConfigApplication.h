@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/SystemMenuItem.h"
+#include "ui/MainComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace PulzConfig
 {
 
-class MainComponent;
 
 // Starts and ends the program and owns its one window. A second start hands over to the running instance.
 class PulzConfigApplication final : public juce::JUCEApplication
@@ -22,7 +22,7 @@ public:
         static constexpr int maxWidth = 1900;
         static constexpr int maxHeight = 1500;
 
-        explicit Window (std::unique_ptr<MainComponent> content);
+        explicit Window (MainComponent::Environment environment = {});
         ~Window() override;
 
         void closeButtonPressed() override;

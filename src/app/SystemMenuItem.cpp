@@ -32,7 +32,7 @@ LRESULT CALLBACK systemMenuSubclassProc (HWND hwnd, UINT message, WPARAM wParam,
 bool SystemMenuItem::install (juce::Component& window, std::function<void()> chosen)
 {
     auto* peer = window.getPeer();
-    if (peer == nullptr)
+    if (peer == nullptr || ! chosen)
         return false;
 
     auto hwnd = (HWND) peer->getNativeHandle();

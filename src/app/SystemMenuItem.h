@@ -23,7 +23,8 @@ public:
     SystemMenuItem (const SystemMenuItem&) = delete;
     SystemMenuItem& operator= (const SystemMenuItem&) = delete;
 
-    // Installs the item on the window's native peer; false when it could not be installed.
+    // Installs the item on the window's native peer; false when it could not be installed or there is
+    // nothing for the item to do.
     bool install (juce::Component& window, std::function<void()> onChosen);
     void remove();
     bool isInstalled() const { return nativeHandle != nullptr; }

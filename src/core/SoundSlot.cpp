@@ -11,6 +11,14 @@ void SoundSlot::clear()
     status = SoundSlotStatus::notRead;
 }
 
+SoundSlot SoundSlot::erased()
+{
+    SoundSlot slot;
+    slot.samples.fill (-1);
+    slot.status = SoundSlotStatus::empty;
+    return slot;
+}
+
 SoundSlotStatus SoundSlot::classify (const std::array<std::int16_t, sampleCount>& samples)
 {
     static constexpr std::int16_t erased = -1; // 0xFFFF

@@ -26,6 +26,9 @@ struct SoundSlot
 
     void clear();
 
+    // A slot as the device's flash holds it when nothing was stored: every sample 0xFFFF.
+    static SoundSlot erased();
+
     // Empty (all 0xFFFF), silent (all zero) or custom, from the samples alone.
     static SoundSlotStatus classify (const std::array<std::int16_t, sampleCount>& samples);
 };

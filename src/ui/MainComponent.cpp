@@ -24,7 +24,8 @@ MainComponent::MainComponent (Environment environment)
                                                    : DeviceDetector (detectBootloaderDevice)),
       clock (environment.clock ? std::move (environment.clock)
                                : Clock ([] { return juce::Time::getMillisecondCounterHiRes(); })),
-      quit (environment.quit ? std::move (environment.quit) : [] { juce::JUCEApplicationBase::quit(); })
+      quit (environment.quit ? std::move (environment.quit) : [] { juce::JUCEApplicationBase::quit(); }),
+      recoveryFolder (environment.recoveryFolder != juce::File() ? environment.recoveryFolder : defaultRecoveryFolder())
 {
     juce::LookAndFeel::setDefaultLookAndFeel (theme.get());
     setLookAndFeel (theme.get());
@@ -40,7 +41,10 @@ MainComponent::MainComponent (Environment environment)
         button->setWantsKeyboardFocus (true);
     applyButton.setColour (juce::TextButton::buttonColourId, colourAccent);
     applyButton.setColour (juce::TextButton::textColourOffId, colourInk);
+    applyButton.onClick = [this] { applyChanges(); };
     loadButton.onClick = [this] { loadSettingsFromDevice (true); };
+    factoryResetButton.onClick = [this] { resetDevice (false); };
+    deleteSoundsButton.onClick = [this] { resetDevice (true); };
 
     pollingEnabled = true;
     buildPages();
@@ -107,10 +111,7 @@ void MainComponent::loadStartupSettings()
     startup.deviceType = DeviceType::pulz2;
     startup.firmwareCode = startupFirmwareCode;
 
-    SoundSlot emptySlot;
-    emptySlot.samples.fill (-1); // an erased slot reads 0xFFFF
-    emptySlot.status = SoundSlotStatus::empty;
-    draftSounds.fill (emptySlot);
+    draftSounds.fill (SoundSlot::erased());
     baselineSounds = draftSounds;
 
     replaceDraft (startup);

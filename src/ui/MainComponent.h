@@ -5,6 +5,7 @@
 #include "core/FirmwareVersion.h"
 #include "core/SoundSlot.h"
 #include "device/ConfigWorker.h"
+#include "device/ApplyJobs.h"
 #include "device/DeviceJobs.h"
 #include "ui/ControlBinding.h"
 #include "ui/EditState.h"
@@ -39,6 +40,7 @@ public:
         Clock clock;                       // high-resolution milliseconds for the poll gate
         DeviceDetector detectOtherModes;   // how the poll finds a device that is not in normal mode
         std::function<void()> quit;        // ends the program
+        juce::File recoveryFolder;         // where recovery backups go before a write
     };
 
     static constexpr int defaultWidth = 1100;
@@ -92,6 +94,17 @@ public:
     void setSyncRole (bool lead);
     void onSetInputModeToPedal();
     void refreshPresetList();
+
+    void applyChanges();
+    void showApplyReview (const ApplyReview& review, const juce::String& error);
+    void onApplyReviewAnswered (int result, const ApplyReview& review);
+    void startApplyJob (const ApplyReview& review);
+    void onJobProgress (const juce::String& text);
+    void onApplyFinished (const WriteResult& result);
+    void resetDevice (bool soundsOnly);
+    void startResetJob (const DeviceInfo& expected, bool soundsOnly);
+    void onResetDeclined();
+    void onResetFinished (const WriteResult& result, bool soundsOnly);
 
     void loadSettingsFromDevice (bool askFirst);
     void startLoadJob (const DeviceInfo& expected);
@@ -166,6 +179,9 @@ private:
     void updateHeaderLabel (const DeviceInfo& polled);
     void updateConnectionTexts (const DeviceInfo& old, const DeviceInfo& polled, const juce::String& error);
     std::function<void()> sameDeviceGuard (std::function<void()> action);
+    ProgressCallback progressReporter();
+    void forgetConnectedDevice();
+    juce::String applyReviewMessage (const ApplyReview& review) const;
 
     bool isDevicePresent (const DeviceInfo& d) const { return d.generation != 0; }
     bool isDraftEditable() const;
@@ -205,10 +221,13 @@ private:
     int selectedPresetRow = 0;
     Clock clock;
     std::function<void()> quit;
+    juce::File recoveryFolder;
+    SoundTransfer soundTransfer; // writes custom sounds through the bootloader; empty until that link exists
     double lastPollStartMs = neverPolled;
     juce::String statusText { "Ready. Load settings from a Pulz or prepare them here." };
     juce::String infoText;
     bool newerReleaseAvailable = false;
+    bool layoutOwed = false; // a visibility changed while a choice list was open
 
     juce::Label deviceLabel, pageTitleLabel, pageDescriptionLabel, pendingLabel, statusLabel;
     juce::TextButton applyButton { "Apply Changes" };

@@ -156,8 +156,17 @@ void MainComponent::resized()
 
 void MainComponent::layOutPageCards (int m)
 {
-    const auto page = currentPage == 1 && customSoundMode ? customSoundPage : currentPage;
+    layoutOwed = false;
+    auto page = currentPage == 1 && customSoundMode ? customSoundPage : currentPage;
+    if (page < 0 || page > customSoundPage)
+        page = 3; // any other index is arranged like the two-card pages
     auto& cards = pageCards[(size_t) page];
+    static constexpr size_t cardsArranged[] { 3, 2, 4, 2, 2, 4, 2 };
+    if (cards.size() < cardsArranged[page])
+    {
+        pageContent.setSize (m, 0);
+        return;
+    }
     auto card = [&cards] (size_t i) -> Card& { return *cards[i]; };
     int contentHeight = 0;
 

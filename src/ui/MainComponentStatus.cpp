@@ -205,6 +205,8 @@ void MainComponent::refreshButtons (bool idle, bool editable, bool usable)
     customFirmwareButton.setEnabled (idle && usable);
     latestFirmwareButton.setEnabled (idle && usable);
     chooseAudioButton.setEnabled (idle);
+    for (auto* button : backupButtons)
+        button->setEnabled (idle);
     for (auto* toggle : { &resampleToggle, &normalizeToggle, &fadeInToggle, &fadeOutToggle })
         toggle->setEnabled (idle && ! slotView);
 
@@ -220,10 +222,11 @@ void MainComponent::refreshButtons (bool idle, bool editable, bool usable)
 
     const bool upgradeShown = usable && (isBelowMinimum (connectedDevice.firmwareCode) || newerReleaseAvailable);
     upgradeButton.setEnabled (idle && usable);
-    const bool upgradeChanged = upgradeButton.isVisible() != upgradeShown;
+    // A change that comes while a choice list is open is laid out once the list has closed.
+    layoutOwed = layoutOwed || upgradeButton.isVisible() != upgradeShown;
     upgradeButton.setVisible (upgradeShown);
     const bool headerNeedsLayout = headerLabel.getText().isNotEmpty() != headerLabel.isVisible();
-    if ((upgradeChanged || headerNeedsLayout) && ! isPopupOpen())
+    if ((layoutOwed || headerNeedsLayout) && ! isPopupOpen())
         resized();
 }
 

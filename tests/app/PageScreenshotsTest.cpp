@@ -58,7 +58,7 @@ protected:
     {
         UsbSim::reset();
         UsbSim::plugNormal (UsbSim::pulzII());
-        window = std::make_unique<PulzConfigApplication::Window> (std::make_unique<MainComponent>());
+        window = std::make_unique<PulzConfigApplication::Window>();
         main = window->getMainComponent();
         ASSERT_TRUE (TestSupport::pumpUntil ([this] { return main->getConnectedDevice().generation != 0 && ! main->isBusy(); }));
     }

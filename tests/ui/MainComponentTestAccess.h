@@ -74,6 +74,8 @@ public:
     juce::TextButton& subPageButton (int i) { return main.subPageButtons[(size_t) i]; }
     void setBaselineReadErrorFlag (bool b) { main.baselineDevice.readError = b; }
 
+    juce::String applyReviewMessage (const ApplyReview& review) { return main.applyReviewMessage (review); }
+
 private:
     MainComponent& main;
 };
@@ -84,13 +86,18 @@ class MainComponentFixture
 {
 public:
     MainComponentFixture() { UsbSim::reset(); }
-    ~MainComponentFixture() { destroy(); }
+    ~MainComponentFixture()
+    {
+        destroy();
+        recoveryFolder.deleteRecursively();
+    }
 
     void create()
     {
         MainComponent::Environment environment;
         environment.clock = [this] { return now; };
         environment.quit = [this] { ++quitCount; };
+        environment.recoveryFolder = recoveryFolder;
         main = std::make_unique<MainComponent> (std::move (environment));
         access = std::make_unique<MainComponentTestAccess> (*main);
     }
@@ -118,6 +125,9 @@ public:
 
     double now = 0.0;
     int quitCount = 0;
+    // Recovery backups of the tests go here, never into the user's application data.
+    juce::File recoveryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                    .getChildFile ("kestrin-recovery-" + juce::Uuid().toDashedString());
     std::unique_ptr<MainComponent> main;
     std::unique_ptr<MainComponentTestAccess> access;
 };
