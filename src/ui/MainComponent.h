@@ -5,6 +5,7 @@
 #include "core/FirmwareVersion.h"
 #include "core/SoundSlot.h"
 #include "device/ConfigWorker.h"
+#include "backup/SettingsBackup.h"
 #include "device/ApplyJobs.h"
 #include "device/DeviceJobs.h"
 #include "ui/ControlBinding.h"
@@ -105,6 +106,21 @@ public:
     void startResetJob (const DeviceInfo& expected, bool soundsOnly);
     void onResetDeclined();
     void onResetFinished (const WriteResult& result, bool soundsOnly);
+
+    // Settings backups and preset lists
+    struct ImportedBackup
+    {
+        std::uint16_t model = 0;
+        SettingsImage image;
+        BackupSounds sounds;
+        DelayRequest delay;
+        bool presetsOnly = false;
+    };
+    void chooseBackupFile (bool save, bool presetsOnly);
+    void onBackupFileChosen (const juce::File& file, bool save, bool presetsOnly);
+    void exportBackup (const juce::File& file, bool presetsOnly);
+    void importBackup (const juce::File& file, bool presetsOnly);
+    void applyImportedBackup (const ImportedBackup& backup);
 
     void loadSettingsFromDevice (bool askFirst);
     void startLoadJob (const DeviceInfo& expected);
@@ -274,6 +290,7 @@ private:
     SoundSlots draftSounds;
     SoundSlots baselineSounds;
     bool slotView = true;
+    std::unique_ptr<juce::FileChooser> fileChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -77,9 +77,10 @@ juce::TextButton& MainComponent::addButton (Card& card, const juce::String& text
 
 void MainComponent::addImportExportButtons (Card& card, bool presetsOnly)
 {
-    // The file flows behind these buttons come with backup import and export.
-    auto& importButton = addButton (card, presetsOnly ? "Import list" : "Import backup", nullptr);
-    auto& exportButton = addButton (card, presetsOnly ? "Export list" : "Export backup", nullptr);
+    auto& importButton = addButton (card, presetsOnly ? "Import list" : "Import backup",
+                                    [this, presetsOnly] { chooseBackupFile (false, presetsOnly); });
+    auto& exportButton = addButton (card, presetsOnly ? "Export list" : "Export backup",
+                                    [this, presetsOnly] { chooseBackupFile (true, presetsOnly); });
     backupButtons.push_back (&importButton);
     backupButtons.push_back (&exportButton);
     card.addRow (buttonRowHeight, { { &importButton, 1 }, { &exportButton, 1 } });
