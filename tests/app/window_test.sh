@@ -20,19 +20,24 @@ read -r -t 10 ready <&"${HOLDER[0]}" || fail "could not prepare the X server"
 "$app" & pid=$!
 wid=""
 for _ in $(seq 1 100); do # up to 10 s for the first window
-    wid=$(xdotool search --name "^Kestrin Config Tool$" 2>/dev/null | head -n 1)
+    wid=$(xdotool search --onlyvisible --name "^Kestrin Config Tool$" 2>/dev/null | head -n 1)
     [ -n "$wid" ] && break
     sleep 0.1
 done
 [ -n "$wid" ] || fail "the window 'Kestrin Config Tool' did not appear"
 
-size=$(xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+# The window is mapped first and sized as its content arrives; give a slow (sanitizer) build up to 10 s.
+for _ in $(seq 1 100); do
+    size=$(xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    [ "$size" = "1100x755" ] && break
+    sleep 0.1
+done
 [ "$size" = "1100x755" ] || fail "window size is $size, expected 1100x755"
 
 "$app" & second=$!
 for _ in $(seq 1 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$second" 2>/dev/null && { kill "$second"; fail "a second start kept running"; }
-windows=$(xdotool search --name "^Kestrin Config Tool$" 2>/dev/null | wc -l)
+windows=$(xdotool search --onlyvisible --name "^Kestrin Config Tool$" 2>/dev/null | wc -l)
 [ "$windows" = "1" ] || fail "$windows windows after a second start"
 
 python3 "$here/x11_close_window.py" "$wid"
