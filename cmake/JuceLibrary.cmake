@@ -42,3 +42,8 @@ target_include_directories(kestrin_juce INTERFACE
     $<TARGET_PROPERTY:kestrin_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(kestrin_juce INTERFACE
     $<TARGET_PROPERTY:kestrin_juce,COMPILE_DEFINITIONS>)
+
+# JUCE's FLAC decoder shifts negative samples left, which is defined for GCC but stops a sanitized run.
+if(KESTRIN_SANITIZE)
+    target_compile_options(kestrin_juce PRIVATE -fno-sanitize=shift-base)
+endif()
