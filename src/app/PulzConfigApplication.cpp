@@ -35,9 +35,11 @@ void PulzConfigApplication::Window::closeButtonPressed()
 
 void PulzConfigApplication::Window::addUpdateMenuItem()
 {
-    // Runs once the window has its native peer. A refused install leaves the program without the item; the
-    // item has a command to run once the tool's own update check exists.
-    updateMenuItem.install (*this, nullptr);
+    // Runs once the window has its native peer. A refused install leaves the program without the item.
+    updateMenuItem.install (*this, [this] {
+        if (auto* m = getMainComponent())
+            m->requestToolUpdateCheck (true);
+    });
 }
 
 PulzConfigApplication::~PulzConfigApplication() { mainWindow = nullptr; }

@@ -51,6 +51,8 @@ public:
 
     // Waits between the tries after a restart; tests replace it so that they never sleep.
     void setSleeper (Sleeper newSleeper) { sleeper = std::move (newSleeper); }
+    // One such wait, for other steps that wait for the device to come back after a restart.
+    void pause (int milliseconds) const { sleeper (milliseconds); }
 
 private:
     bool isSameAsSnapshot (std::uint16_t type, std::uint16_t firmware) const;

@@ -2,6 +2,7 @@
 
 #include "core/DeviceType.h"
 #include "device/BootloaderDetection.h"
+#include "firmware/CustomSoundTransfer.h"
 #include "ui/PageTexts.h"
 #include "ui/widgets/Palette.h"
 
@@ -25,7 +26,13 @@ MainComponent::MainComponent (Environment environment)
       clock (environment.clock ? std::move (environment.clock)
                                : Clock ([] { return juce::Time::getMillisecondCounterHiRes(); })),
       quit (environment.quit ? std::move (environment.quit) : [] { juce::JUCEApplicationBase::quit(); }),
-      recoveryFolder (environment.recoveryFolder != juce::File() ? environment.recoveryFolder : defaultRecoveryFolder())
+      recoveryFolder (environment.recoveryFolder != juce::File() ? environment.recoveryFolder : defaultRecoveryFolder()),
+      preferencesLocation (environment.preferencesFile),
+      fetchToolVersion (environment.fetchToolVersion ? std::move (environment.fetchToolVersion)
+                                                     : ToolVersionFetcher (fetchLatestToolVersion)),
+      openWebPage (environment.openWebPage ? std::move (environment.openWebPage)
+                                           : [] (const juce::URL& url) { url.launchInDefaultBrowser(); }),
+      soundTransfer (transferCustomSounds)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (theme.get());
     setLookAndFeel (theme.get());
@@ -58,11 +65,13 @@ MainComponent::MainComponent (Environment environment)
     firstConnectAutoLoad = true;
     startTimer (timerIntervalMs);
     startDevicePoll();
+    requestToolUpdateCheck (false);
 }
 
 MainComponent::~MainComponent()
 {
     stopTimer();
+    updatePrompt = nullptr;
     threadPool.removeAllJobs (true, threadPoolStopTimeoutMs);
     presetList.setModel (nullptr);
     pageViewport.setViewedComponent (nullptr, false);

@@ -10,9 +10,13 @@
 #include "device/DeviceJobs.h"
 #include "ui/ControlBinding.h"
 #include "ui/EditState.h"
+#include "ui/widgets/BrightnessPreview.h"
 #include "ui/widgets/Card.h"
 #include "ui/widgets/ChoiceBox.h"
 #include "ui/widgets/Theme.h"
+#include "ui/widgets/ToolUpdatePrompt.h"
+#include "ui/widgets/Waveform.h"
+#include "update/ToolVersionCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,6 +37,9 @@ class MainComponent final : public juce::Component,
 public:
     using Theme = PulzConfig::Theme;
     using Card = PulzConfig::Card;
+    using ToolUpdatePrompt = PulzConfig::ToolUpdatePrompt;
+    using Waveform = PulzConfig::Waveform;
+    using BrightnessPreview = PulzConfig::BrightnessPreview;
     using Clock = std::function<double()>;
 
     // What the component takes from its surroundings; each empty member means the real one.
@@ -42,6 +49,9 @@ public:
         DeviceDetector detectOtherModes;   // how the poll finds a device that is not in normal mode
         std::function<void()> quit;        // ends the program
         juce::File recoveryFolder;         // where recovery backups go before a write
+        juce::File preferencesFile;        // the tool's preferences; empty = the per-user file
+        ToolVersionFetcher fetchToolVersion;                // asks the server for the newest tool version
+        std::function<void (const juce::URL&)> openWebPage; // shows a page in the default browser
     };
 
     static constexpr int defaultWidth = 1100;
@@ -128,6 +138,14 @@ public:
     void onLoadFinished (const DeviceSnapshot& snapshot);
     void discardLocalSound();
 
+    // The tool's own update check: a request runs in the thread pool, a newer version waits in
+    // pendingToolVersion until the window is idle, and the prompt's answer may store a declined reminder.
+    void requestToolUpdateCheck (bool manual);
+    void onToolUpdateResponse (const juce::String& reply); // the pool job's answer: ends the running check
+    void handleToolUpdateResponse (const juce::String& reply, bool manual);
+    void showToolUpdatePrompt();
+    void onToolUpdatePromptClosed (int result, const juce::String& version);
+
     // What tests and the window read.
     bool isBusy() const { return busy; }
     bool isPollInFlight() const { return pollInFlight; }
@@ -140,6 +158,9 @@ public:
     const DelayRequest& getDraftDelay() const { return draftDelay; }
     ConfigWorker& getWorker() { return worker; }
     juce::Component* findControl (const juce::String& text);
+    bool isToolCheckRunning() const { return toolCheckRunning; }
+    const juce::String& getPendingToolVersion() const { return pendingToolVersion; }
+    ToolUpdatePrompt* getUpdatePrompt() const { return updatePrompt.get(); }
 
 private:
     friend class MainComponentTestAccess;
@@ -170,6 +191,7 @@ private:
     void addImportExportButtons (Card& card, bool presetsOnly);
     juce::Slider& addSlider (Card& card, juce::Slider::SliderStyle style, juce::Slider::TextEntryBoxPosition textBox);
     void addVolumeSlider (Card& card, ParamId id, const juce::String& name, juce::Label& rowLabel, ChoiceBox& soundBox);
+    BrightnessPreview& addBrightnessPreview (Card& card);
     void styleTempoEditor();
     void styleTimeSignatureBoxes();
     void styleDelaySlider();
@@ -178,6 +200,7 @@ private:
     void onTimeSignatureBoxChanged();
     void onDelaySliderMoved();
     void onTempoTextChanged();
+    void applyTempoStep (int step); // commits typed text first; step in hundredths of a BPM
     void refreshBinding (const ControlBinding& binding, bool draftEditable, bool editEnabled);
     bool isBindingBlocked (ParamId id) const;
     void refreshTimeSignatureBoxes (bool draftEditable, bool editEnabled);
@@ -211,6 +234,11 @@ private:
     void refreshReleaseTexts();
 
     std::unique_ptr<Theme> theme;
+    std::unique_ptr<juce::PropertiesFile> preferencesFile; // opened by the first tool update check
+    std::unique_ptr<ToolUpdatePrompt> updatePrompt;
+    bool toolCheckManual = false;
+    bool toolCheckRunning = false;
+    juce::String pendingToolVersion;
     juce::ThreadPool threadPool { 1 };
     juce::Label headerLabel;
     FirmwareVersion latestRelease;
@@ -238,7 +266,10 @@ private:
     Clock clock;
     std::function<void()> quit;
     juce::File recoveryFolder;
-    SoundTransfer soundTransfer; // writes custom sounds through the bootloader; empty until that link exists
+    juce::File preferencesLocation;
+    ToolVersionFetcher fetchToolVersion;
+    std::function<void (const juce::URL&)> openWebPage;
+    SoundTransfer soundTransfer; // writes custom sounds through the bootloader
     double lastPollStartMs = neverPolled;
     juce::String statusText { "Ready. Load settings from a Pulz or prepare them here." };
     juce::String infoText;
@@ -286,6 +317,7 @@ private:
     juce::Slider delaySlider;
     juce::Label connectedDeviceText;
     juce::TextEditor tempoEditor;
+    BrightnessPreview* brightnessPreview = nullptr; // owned by the "Display & lights" card
 
     SoundSlots draftSounds;
     SoundSlots baselineSounds;

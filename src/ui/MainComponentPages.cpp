@@ -5,6 +5,7 @@
 #include "core/ValueTexts.h"
 #include "ui/widgets/FillChoiceBox.h"
 #include "ui/widgets/Palette.h"
+#include "ui/widgets/TempoSteps.h"
 
 namespace PulzConfig
 {
@@ -94,6 +95,11 @@ juce::Slider& MainComponent::addSlider (Card& card, juce::Slider::SliderStyle st
     return slider;
 }
 
+MainComponent::BrightnessPreview& MainComponent::addBrightnessPreview (Card& card)
+{
+    return card.adopt (std::make_unique<BrightnessPreview>());
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Pages
 
@@ -122,7 +128,10 @@ void MainComponent::buildTempoPage()
     styleTempoEditor();
     bpmLabel.setFont (juce::Font (16.0f, juce::Font::plain));
     bpmLabel.setColour (juce::Label::textColourId, colourInk);
-    tempo.addRow (112, { { &tempoEditor, 9 }, { &bpmLabel, 2 } });
+    const auto step = [this] (std::int32_t hundredths) { applyTempoStep (hundredths); };
+    auto& slower = tempo.adopt (std::make_unique<TempoSteps> (TempoSteps::slower, step));
+    auto& faster = tempo.adopt (std::make_unique<TempoSteps> (TempoSteps::faster, step));
+    tempo.addRow (112, { { &tempoEditor, 9 }, { &bpmLabel, 2 }, { &slower, 2 }, { &faster, 2 } });
     addTextRow (tempo, "30.00 to 400.00 BPM  |  0.01 BPM steps", 27);
 
     auto& start = addCard (0, "Start behavior");
@@ -352,7 +361,8 @@ void MainComponent::buildDevicePage()
         setDraftValue (Param::brightness, (int) brightness.getValue() / 100 - 1);
     };
     bindings.push_back ({ Param::brightness, nullptr, &brightness, &brightnessLabel });
-    display.addRow (choiceRowHeight, { { &brightnessLabel, 4 }, { &brightness, 4 } });
+    brightnessPreview = &addBrightnessPreview (display);
+    display.addRow (choiceRowHeight, { { &brightnessLabel, 4 }, { &brightness, 4 }, { brightnessPreview, 2 } });
     auto [ledLabel, ledBox] = addChoiceRow (display, Param::tapLed, "TAP LED");
     display.addRow (choiceRowHeight, { { ledLabel, 4 }, { ledBox, 6 } });
     auto [mainLabel, mainBox] = addChoiceRow (display, Param::mainDisplay, "Main display");

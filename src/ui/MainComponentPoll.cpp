@@ -48,6 +48,7 @@ void MainComponent::timerCallback()
         startDevicePoll();
 
     refreshStatus();
+    showToolUpdatePrompt();
 }
 
 void MainComponent::startDevicePoll()

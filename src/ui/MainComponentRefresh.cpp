@@ -53,6 +53,9 @@ void MainComponent::refreshControls()
     for (const auto& binding : bindings)
         refreshBinding (binding, draftEditable, editEnabled);
 
+    const auto brightness = SettingsImage::get (editState.draft, Param::brightness);
+    brightnessPreview->setBrightness (sliderPosition (Param::brightness, brightness));
+
     const bool pedalShown = editState.draft.bytes[5] != pedalInput;
     inputModePedalButton.setEnabled (editEnabled);
     if (inputModePedalButton.isVisible() != pedalShown)

@@ -58,7 +58,11 @@ protected:
     {
         UsbSim::reset();
         UsbSim::plugNormal (UsbSim::pulzII());
-        window = std::make_unique<PulzConfigApplication::Window>();
+        // The tool update check asks no server and leaves the user's preferences alone.
+        MainComponent::Environment environment;
+        environment.preferencesFile = preferencesFile;
+        environment.fetchToolVersion = [] (int) { return juce::String(); };
+        window = std::make_unique<PulzConfigApplication::Window> (std::move (environment));
         main = window->getMainComponent();
         ASSERT_TRUE (TestSupport::pumpUntil ([this] { return main->getConnectedDevice().generation != 0 && ! main->isBusy(); }));
     }
@@ -68,8 +72,11 @@ protected:
         TestSupport::dismissAllAlerts();
         window = nullptr;
         TestSupport::pump();
+        preferencesFile.deleteFile();
     }
 
+    juce::File preferencesFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                     .getChildFile ("kestrin-preferences-" + juce::Uuid().toDashedString() + ".settings");
     std::unique_ptr<PulzConfigApplication::Window> window;
     MainComponent* main = nullptr;
 };

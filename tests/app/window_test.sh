@@ -18,20 +18,20 @@ holder=$HOLDER_PID
 read -r -t 10 ready <&"${HOLDER[0]}" || fail "could not prepare the X server"
 
 "$app" & pid=$!
+# The window may be made again while the program starts (a slow sanitizer build shows that), and is sized as
+# its content arrives: look for it afresh until it shows at its start size, up to 20 s.
 wid=""
-for _ in $(seq 1 100); do # up to 10 s for the first window
+size=""
+for _ in $(seq 1 200); do
     wid=$(xdotool search --onlyvisible --name "^Kestrin Config Tool$" 2>/dev/null | head -n 1)
-    [ -n "$wid" ] && break
+    if [ -n "$wid" ]; then
+        size=$(xwininfo -id "$wid" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+        [ "$size" = "1100x755" ] && break
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
     sleep 0.1
 done
 [ -n "$wid" ] || fail "the window 'Kestrin Config Tool' did not appear"
-
-# The window is mapped first and sized as its content arrives; give a slow (sanitizer) build up to 10 s.
-for _ in $(seq 1 100); do
-    size=$(xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
-    [ "$size" = "1100x755" ] && break
-    sleep 0.1
-done
 [ "$size" = "1100x755" ] || fail "window size is $size, expected 1100x755"
 
 "$app" & second=$!

@@ -128,14 +128,61 @@ TEST_F (ApplyResetTest, FactoryResetTakesTheFactoryValuesIntoTheTool)
     EXPECT_EQ (main->getConnectedDevice().generation, 0u);
 }
 
-TEST_F (ApplyResetTest, AFailedSoundDeletionKeepsTheToolsValuesAndForgetsTheDevice)
+// The window's own transfer, with the worker's waits for the bootloader and the restart not slept.
+class SoundDeletionTest : public ApplyResetTest
 {
-    main->resetDevice (true);
-    ASSERT_TRUE (pressAlertButton ("Delete all custom sounds?", "Delete custom sounds"));
-    ASSERT_TRUE (finishBusy());
-    ASSERT_TRUE (pressAlertButton ("Reset stopped", "OK"));
+protected:
+    void SetUp() override
+    {
+        ApplyResetTest::SetUp();
+        const auto transfer = access->soundTransfer();
+        ASSERT_TRUE (transfer) << "the window writes custom sounds through the bootloader";
+        access->soundTransfer() = [transfer] (ConfigDevice& device, const DeviceInfo& expected, int mode,
+                                              const SoundSlots* sounds, std::uint32_t mask, const CancelCheck& cancel,
+                                              const ProgressCallback& progress)
+        {
+            device.setSleeper ([] (int) {});
+            return transfer (device, expected, mode, sounds, mask, cancel, progress);
+        };
+
+        // U.3 holds a custom sound in the device and in the tool.
+        UsbSim::editDevice (id, [] (UsbSim::DeviceSpec& d) { d.sounds[2][10] = 1234; });
+        main->loadSettingsFromDevice (false);
+        ASSERT_TRUE (finishBusy());
+        ASSERT_EQ (access->draftSounds()[2].samples[10], 1234);
+    }
+
+    void deleteAllSounds()
+    {
+        main->resetDevice (true);
+        ASSERT_TRUE (pressAlertButton ("Delete all custom sounds?", "Delete custom sounds"));
+        ASSERT_TRUE (finishBusy());
+    }
+};
+
+TEST_F (SoundDeletionTest, DeletingSoundsErasesTheToolsSlotsAndForgetsTheDevice)
+{
+    deleteAllSounds();
+    EXPECT_EQ (main->getStatusText(), "All four custom sounds deleted. Settings and presets were kept.");
+    EXPECT_EQ (UsbSim::device (id).stored.sounds, UsbSim::emptySounds());
+    for (const auto& slot : access->draftSounds())
+        EXPECT_EQ (slot.samples, SoundSlot::erased().samples);
+    EXPECT_EQ (main->countPendingChanges(), 0) << "the baseline slots are erased too";
     EXPECT_EQ (main->getConnectedDevice().generation, 0u);
+}
+
+TEST_F (SoundDeletionTest, AFailedSoundDeletionKeepsTheToolsValuesAndForgetsTheDevice)
+{
+    UsbSim::overrideBootStatus (0x30, 0xC0); // the bootloader never confirms a page CRC
+    deleteAllSounds();
+    EXPECT_EQ (main->getStatusText(), "0 of 4 custom sound slots cleared. Could not stage sound page 96. Unexpected "
+                                      "response from the device (support info:  C=0x30 R=0xc0)");
+    ASSERT_TRUE (pressAlertButton ("Reset stopped", "OK"));
+    EXPECT_EQ (UsbSim::device (id).stored.sounds[2][10], 1234);
+    EXPECT_EQ (UsbSim::device (id).mode, UsbSim::Mode::normal) << "the device was restarted all the same";
+    EXPECT_EQ (access->draftSounds()[2].samples[10], 1234);
     EXPECT_EQ (main->countPendingChanges(), 0);
+    EXPECT_EQ (main->getConnectedDevice().generation, 0u);
 }
 
 } // namespace

@@ -19,6 +19,8 @@ public:
     void tick() { main.timerCallback(); }
     double lastPollStart() const { return main.lastPollStartMs; }
     void setBusy (bool b) { main.busy = b; }
+    SoundTransfer& soundTransfer() { return main.soundTransfer; }
+    void setSoundProcessing (bool b) { main.soundProcessing = b; }
     void setPresetFormEdited (bool b) { main.presetFormEdited = b; }
     void setStatusText (const juce::String& text) { main.statusText = text; }
     void setConnected (const DeviceInfo& d) { main.connectedDevice = d; }
@@ -73,6 +75,7 @@ public:
     juce::TextButton& tab (int i) { return main.tabButtons[(size_t) i]; }
     juce::TextButton& subPageButton (int i) { return main.subPageButtons[(size_t) i]; }
     void setBaselineReadErrorFlag (bool b) { main.baselineDevice.readError = b; }
+    BrightnessPreview& brightnessPreview() { return *main.brightnessPreview; }
 
     juce::String applyReviewMessage (const ApplyReview& review) { return main.applyReviewMessage (review); }
 
@@ -90,6 +93,7 @@ public:
     {
         destroy();
         recoveryFolder.deleteRecursively();
+        preferencesFile.deleteFile();
     }
 
     void create()
@@ -98,6 +102,9 @@ public:
         environment.clock = [this] { return now; };
         environment.quit = [this] { ++quitCount; };
         environment.recoveryFolder = recoveryFolder;
+        environment.preferencesFile = preferencesFile;
+        environment.fetchToolVersion = fetchToolVersion;
+        environment.openWebPage = [this] (const juce::URL& url) { openedPages.add (url.toString (true)); };
         main = std::make_unique<MainComponent> (std::move (environment));
         access = std::make_unique<MainComponentTestAccess> (*main);
     }
@@ -128,6 +135,14 @@ public:
     // Recovery backups of the tests go here, never into the user's application data.
     juce::File recoveryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                     .getChildFile ("kestrin-recovery-" + juce::Uuid().toDashedString());
+    // The tool update check never asks a server: by default it is answered with toolVersionReply (empty: no
+    // answer; change it only while no check runs, the pool thread reads it). Its preferences stay in a
+    // temporary file and web pages open only into openedPages.
+    juce::String toolVersionReply;
+    ToolVersionFetcher fetchToolVersion = [this] (int) { return toolVersionReply; };
+    juce::File preferencesFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                     .getChildFile ("kestrin-preferences-" + juce::Uuid().toDashedString() + ".settings");
+    juce::StringArray openedPages;
     std::unique_ptr<MainComponent> main;
     std::unique_ptr<MainComponentTestAccess> access;
 };

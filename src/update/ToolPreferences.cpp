@@ -1,0 +1,61 @@
+#include "update/ToolPreferences.h"
+
+#include "update/ToolVersion.h"
+
+#include <algorithm>
+
+namespace PulzConfig
+{
+namespace
+{
+static constexpr int saveDelayMs = 3000;
+
+juce::StringArray ignoredLines (const juce::PropertiesFile& preferences)
+{
+    return juce::StringArray::fromLines (preferences.getValue (ignoredToolVersionsKey));
+}
+} // namespace
+
+juce::PropertiesFile::Options toolPreferencesOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "KestrinConfig";
+    options.filenameSuffix = "settings";
+    options.folderName = "Kestrin";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = saveDelayMs;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+std::unique_ptr<juce::PropertiesFile> openToolPreferences (const juce::File& file)
+{
+    const auto options = toolPreferencesOptions();
+    return std::make_unique<juce::PropertiesFile> (file != juce::File() ? file : options.getDefaultFile(),
+                                                   options);
+}
+
+bool isToolVersionIgnored (const juce::PropertiesFile& preferences, const juce::String& version)
+{
+    const auto lines = ignoredLines (preferences);
+    return std::any_of (lines.begin(), lines.end(),
+                        [&version] (const juce::String& line)
+                        { return compareVersions (line, version) == 0; });
+}
+
+bool ignoreToolVersion (juce::PropertiesFile& preferences, const juce::String& version)
+{
+    auto lines = ignoredLines (preferences);
+    if (!lines.contains (version))
+    {
+        lines.add (version);
+        preferences.setValue (ignoredToolVersionsKey, lines.joinIntoString ("\n"));
+    }
+    return preferences.saveIfNeeded();
+}
+
+} // namespace PulzConfig

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+namespace PulzConfig
+{
+
+// The tool's only preferences file: the tool versions whose update reminder the user declined for good.
+static constexpr const char* ignoredToolVersionsKey = "ignoredToolVersions";
+
+// Per-user XML properties "Kestrin/KestrinConfig.settings", saved 3000 ms after a change.
+juce::PropertiesFile::Options toolPreferencesOptions();
+
+// Opens and reads the preferences from file, or from the per-user place the options name when file is the
+// default File. A file that cannot be read starts empty.
+std::unique_ptr<juce::PropertiesFile> openToolPreferences (const juce::File& file);
+
+// True when a stored line names the same version (compareVersions), so 1.1.0 stored also covers 1.1.
+bool isToolVersionIgnored (const juce::PropertiesFile& preferences, const juce::String& version);
+
+// Adds the version as a line unless exactly that text is stored already, then saves at once. Returns false
+// when the save failed.
+bool ignoreToolVersion (juce::PropertiesFile& preferences, const juce::String& version);
+
+} // namespace PulzConfig

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace PulzConfig
+{
+
+// Asks the firmware server for the newest version of the tool with the given software number; returns the
+// reply, or the empty text when nothing usable could be read. Blocking: call it on a background thread only.
+using ToolVersionFetcher = std::function<juce::String (int softwareNumber)>;
+
+// The number under which the firmware server knows this tool.
+static constexpr int toolSoftwareNumber = 2;
+static constexpr int toolCheckConnectionTimeoutMs = 5000;
+// A version text is at most 29 characters; a longer reply is not an answer to this question.
+static constexpr int maxToolVersionReplyBytes = 256;
+
+// The maker's web site; only its support page is ever opened, never an address a server sends.
+static constexpr const char* makerWebSite = "https://www.kestrin.example/";
+
+juce::URL toolVersionCheckUrl (int softwareNumber);
+juce::URL toolSupportPage();
+
+// The fetcher the tool uses: one GET on the firmware server, any status, the body read up to the size cap.
+juce::String fetchLatestToolVersion (int softwareNumber);
+
+} // namespace PulzConfig
