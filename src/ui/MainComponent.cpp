@@ -32,6 +32,7 @@ MainComponent::MainComponent (Environment environment)
                                                      : ToolVersionFetcher (fetchLatestToolVersion)),
       openWebPage (environment.openWebPage ? std::move (environment.openWebPage)
                                            : [] (const juce::URL& url) { url.launchInDefaultBrowser(); }),
+      fetchFirmware (environment.fetchFirmware ? std::move (environment.fetchFirmware) : HttpFetcher (httpFetch)),
       soundTransfer (transferCustomSounds)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (theme.get());

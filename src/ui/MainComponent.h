@@ -7,6 +7,7 @@
 #include "device/ConfigWorker.h"
 #include "backup/SettingsBackup.h"
 #include "device/ApplyJobs.h"
+#include "firmware/HttpFetch.h"
 #include "device/DeviceJobs.h"
 #include "ui/ControlBinding.h"
 #include "ui/EditState.h"
@@ -52,6 +53,7 @@ public:
         juce::File preferencesFile;        // the tool's preferences; empty = the per-user file
         ToolVersionFetcher fetchToolVersion;                // asks the server for the newest tool version
         std::function<void (const juce::URL&)> openWebPage; // shows a page in the default browser
+        HttpFetcher fetchFirmware;                          // firmware server requests; empty = httpFetch
     };
 
     static constexpr int defaultWidth = 1100;
@@ -106,6 +108,9 @@ public:
     void onSetInputModeToPedal();
     void refreshPresetList();
 
+    void startLatestFirmwareCheck (const DeviceInfo& device);
+    void onLatestFirmware (std::uint16_t deviceType, const FirmwareVersion& version, const juce::String& error);
+
     void applyChanges();
     void showApplyReview (const ApplyReview& review, const juce::String& error);
     void onApplyReviewAnswered (int result, const ApplyReview& review);
@@ -149,6 +154,7 @@ public:
     // What tests and the window read.
     bool isBusy() const { return busy; }
     bool isPollInFlight() const { return pollInFlight; }
+    bool isLatestCheckRunning() const { return latestCheckRunning; }
     const juce::String& getStatusText() const { return statusText; }
     const DeviceInfo& getConnectedDevice() const { return connectedDevice; }
     const DeviceInfo& getBaselineDevice() const { return baselineDevice; }
@@ -240,6 +246,8 @@ private:
     bool toolCheckRunning = false;
     juce::String pendingToolVersion;
     juce::ThreadPool threadPool { 1 };
+    std::uint64_t latestCheckGeneration = 0;
+    bool latestCheckRunning = false;
     juce::Label headerLabel;
     FirmwareVersion latestRelease;
     std::uint16_t latestReleaseType = 0;
@@ -269,6 +277,7 @@ private:
     juce::File preferencesLocation;
     ToolVersionFetcher fetchToolVersion;
     std::function<void (const juce::URL&)> openWebPage;
+    HttpFetcher fetchFirmware;
     SoundTransfer soundTransfer; // writes custom sounds through the bootloader
     double lastPollStartMs = neverPolled;
     juce::String statusText { "Ready. Load settings from a Pulz or prepare them here." };

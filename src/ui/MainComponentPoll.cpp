@@ -116,6 +116,9 @@ void MainComponent::applyPolledDevice (const DeviceInfo& polled, const juce::Str
     if (changed)
         repaint(); // the diagrams show the connected model
 
+    if (isDevicePresent (polled) && pollingEnabled && ! hasNewerLayout (polled))
+        startLatestFirmwareCheck (polled);
+
     refreshStatus();
     if (shouldAutoLoadOnConnect (polled))
         loadSettingsFromDevice (false);

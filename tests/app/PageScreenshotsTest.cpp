@@ -62,6 +62,11 @@ protected:
         MainComponent::Environment environment;
         environment.preferencesFile = preferencesFile;
         environment.fetchToolVersion = [] (int) { return juce::String(); };
+        environment.fetchFirmware = [] (const juce::URL&, juce::MemoryBlock& block, int) {
+            const juce::String list = "FWLIST:6.5:" + juce::String::repeatedString ("0", 64); // no newer release
+            block.replaceAll (list.toRawUTF8(), list.getNumBytesAsUTF8());
+            return juce::String();
+        };
         window = std::make_unique<PulzConfigApplication::Window> (std::move (environment));
         main = window->getMainComponent();
         ASSERT_TRUE (TestSupport::pumpUntil ([this] { return main->getConnectedDevice().generation != 0 && ! main->isBusy(); }));

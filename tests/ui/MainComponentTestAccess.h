@@ -5,6 +5,7 @@
 
 #include <UsbSim.h>
 
+#include <atomic>
 #include <memory>
 
 namespace PulzConfig
@@ -104,6 +105,9 @@ public:
         environment.recoveryFolder = recoveryFolder;
         environment.preferencesFile = preferencesFile;
         environment.fetchToolVersion = fetchToolVersion;
+        environment.fetchFirmware = [this] (const juce::URL& url, juce::MemoryBlock& block, int) {
+            return fetchFirmware (url, block);
+        };
         environment.openWebPage = [this] (const juce::URL& url) { openedPages.add (url.toString (true)); };
         main = std::make_unique<MainComponent> (std::move (environment));
         access = std::make_unique<MainComponentTestAccess> (*main);
@@ -143,6 +147,20 @@ public:
     juce::File preferencesFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                      .getChildFile ("kestrin-preferences-" + juce::Uuid().toDashedString() + ".settings");
     juce::StringArray openedPages;
+
+    // The newest-release check gets firmwareListReply (by default a list whose newest release is 6.5, the
+    // simulated devices' own firmware, so no hint appears); firmwareError, when set, is the fetch's failure.
+    // Both are read on the pool thread: change them only while no check runs.
+    juce::String firmwareListReply = "FWLIST:6.5:" + juce::String::repeatedString ("0", 64);
+    juce::String firmwareError;
+    std::atomic<int> firmwareRequests { 0 };
+    juce::String fetchFirmware (const juce::URL&, juce::MemoryBlock& block)
+    {
+        ++firmwareRequests;
+        block.replaceAll (firmwareListReply.toRawUTF8(), firmwareListReply.getNumBytesAsUTF8());
+        return firmwareError;
+    }
+
     std::unique_ptr<MainComponent> main;
     std::unique_ptr<MainComponentTestAccess> access;
 };
