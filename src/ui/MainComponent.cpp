@@ -74,6 +74,7 @@ MainComponent::~MainComponent()
     stopTimer();
     updatePrompt = nullptr;
     threadPool.removeAllJobs (true, threadPoolStopTimeoutMs);
+    stopPreview();
     presetList.setModel (nullptr);
     pageViewport.setViewedComponent (nullptr, false);
     setLookAndFeel (nullptr);

@@ -8,21 +8,26 @@
 #include "backup/SettingsBackup.h"
 #include "device/ApplyJobs.h"
 #include "firmware/HttpFetch.h"
+#include "sound/AudioClickProcessor.h"
+#include "sound/PreviewSource.h"
 #include "device/DeviceJobs.h"
 #include "ui/ControlBinding.h"
 #include "ui/EditState.h"
 #include "ui/widgets/BrightnessPreview.h"
 #include "ui/widgets/Card.h"
 #include "ui/widgets/ChoiceBox.h"
+#include "ui/widgets/Diagram.h"
 #include "ui/widgets/Theme.h"
 #include "ui/widgets/ToolUpdatePrompt.h"
 #include "ui/widgets/Waveform.h"
 #include "update/ToolVersionCheck.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace PulzConfig
 {
@@ -41,6 +46,7 @@ public:
     using ToolUpdatePrompt = PulzConfig::ToolUpdatePrompt;
     using Waveform = PulzConfig::Waveform;
     using BrightnessPreview = PulzConfig::BrightnessPreview;
+    using Diagram = PulzConfig::Diagram;
     using Clock = std::function<double()>;
 
     // What the component takes from its surroundings; each empty member means the real one.
@@ -92,6 +98,7 @@ public:
     void adaptTapLedToDevice (std::uint16_t type);
 
     void showPage (int page);
+    void showConnectionGuide();
     void setCustomSoundMode (bool on);
     int getCurrentPage() const { return currentPage; }
 
@@ -142,6 +149,11 @@ public:
     void onLoadDeclined();
     void onLoadFinished (const DeviceSnapshot& snapshot);
     void discardLocalSound();
+
+    // The shown click played once on the default audio output, which is open only from a preview's start to
+    // the next stop.
+    void startPreview();
+    void stopPreview();
 
     // The tool's own update check: a request runs in the thread pool, a newer version waits in
     // pendingToolVersion until the window is idle, and the prompt's answer may store a declined reminder.
@@ -198,6 +210,7 @@ private:
     juce::Slider& addSlider (Card& card, juce::Slider::SliderStyle style, juce::Slider::TextEntryBoxPosition textBox);
     void addVolumeSlider (Card& card, ParamId id, const juce::String& name, juce::Label& rowLabel, ChoiceBox& soundBox);
     BrightnessPreview& addBrightnessPreview (Card& card);
+    void addDiagram (Card& card, std::int32_t kind);
     void styleTempoEditor();
     void styleTimeSignatureBoxes();
     void styleDelaySlider();
@@ -216,6 +229,7 @@ private:
     int presetsUsedInDraft() const;
     void selectPresetRow (int row);
     void refreshPresetForm (int used, bool draftEditable);
+    void repaintDiagrams();
     void styleLabels();
     void addHeaderAndFooter();
     void addTabs();
@@ -299,6 +313,7 @@ private:
     std::array<std::vector<std::unique_ptr<Card>>, 7> pageCards;
     std::vector<ControlBinding> bindings;
     std::vector<juce::TextButton*> backupButtons;
+    std::vector<Diagram*> diagrams; // owned by their cards; they draw the draft and the connected device
 
     // Page controls owned here; the pages place them in their cards.
     ChoiceBox beatsBox, unitBox;
@@ -331,6 +346,16 @@ private:
     SoundSlots draftSounds;
     SoundSlots baselineSounds;
     bool slotView = true;
+    std::shared_ptr<Kestrin::AudioClickProcessor> displayedSound; // the click the custom-sound page shows
+
+    // Preview audio. The player plays the transport while the output is open; the transport plays the
+    // current preview source. Declared in this order: the source is destroyed first, the device last.
+    juce::AudioDeviceManager audioDeviceManager;
+    juce::AudioSourcePlayer audioSourcePlayer;
+    juce::AudioTransportSource audioTransport; // 44100.0 Hz until an opened device tells its own rate
+    std::unique_ptr<PreviewSource> previewSource;
+    bool previewAudioOpen = false;
+
     std::unique_ptr<juce::FileChooser> fileChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -1,5 +1,6 @@
 #include "ui/MainComponent.h"
 
+#include "ui/widgets/Icons.h"
 #include "ui/widgets/Palette.h"
 
 #include <cmath>
@@ -68,6 +69,9 @@ void MainComponent::paint (juce::Graphics& g)
         for (auto y : { 71, 116, getHeight() - 77 })
             g.fillRect (0, y, w, 1);
     }
+
+    g.setColour (juce::Colours::white);
+    drawIcon (g, Icon::brand, { 18.0f, 17.0f, 158.0f, 38.0f });
 
     g.setColour (colourLine);
     g.fillRect (193, 17, 1, 36);

@@ -100,6 +100,19 @@ MainComponent::BrightnessPreview& MainComponent::addBrightnessPreview (Card& car
     return card.adopt (std::make_unique<BrightnessPreview>());
 }
 
+void MainComponent::addDiagram (Card& card, std::int32_t kind)
+{
+    static constexpr int pedalPlugHeight = 135;
+    static constexpr int midiOutputsHeight = 78;
+    static constexpr int otherDiagramHeight = 108;
+    auto& diagram = card.adopt (std::make_unique<Diagram> (editState, kind, nullptr));
+    diagrams.push_back (&diagram);
+    const auto height = kind == DiagramKind::pedalPlug     ? pedalPlugHeight
+                        : kind == DiagramKind::midiOutputs ? midiOutputsHeight
+                                                           : otherDiagramHeight;
+    card.addRow (height, { { &diagram, 1 } });
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Pages
 
@@ -243,6 +256,7 @@ void MainComponent::buildSyncPage()
 {
     auto& input = addCard (2, "Sync input");
     addChoiceRowLaidOut (input, Param::inputMode, "INPUT mode", true);
+    addDiagram (input, DiagramKind::inputSource);
     input.addRow (52, { { &input.addLabel ("Auto-play behavior is in the Tempo tab.", rowLabelFont), 1 } });
 
     auto& outputs = addCard (2, "MIDI outputs");
@@ -255,11 +269,13 @@ void MainComponent::buildSyncPage()
     outputs.addRow (38, { { &delayNoteLabel, 1 }, { &delayRowLabel, 2 }, { &delaySlider, 3 } });
     delayRowLabel.setVisible (false);
     delaySlider.setVisible (false);
+    addDiagram (outputs, DiagramKind::midiOutputs);
 
     auto& analog = addCard (2, "Analog outputs");
     addChoiceRowLaidOut (analog, Param::analogMode, "Mode", false);
     addChoiceRowLaidOut (analog, Param::analogTip, "Tip / Out 1", false);
     addChoiceRowLaidOut (analog, Param::analogRing, "Ring / Out 2", false);
+    addDiagram (analog, DiagramKind::analogOutputs);
 
     auto& sync = addCard (2, "Sync two Pulzes");
     sync.addRow (37, { { &sync.addLabel ("The lead sends sync from AUDIO instead of a click. The follower receives it "
@@ -268,7 +284,7 @@ void MainComponent::buildSyncPage()
                          1 } });
     auto& lead = addButton (sync, "Set Pulz as lead", [this] { setSyncRole (true); });
     auto& follower = addButton (sync, "Set Pulz as follower", [this] { setSyncRole (false); });
-    auto& guide = addButton (sync, "Connection guide", nullptr); // the guide window comes with its widget
+    auto& guide = addButton (sync, "Connection guide", [this] { showConnectionGuide(); });
     lead.setComponentID (Theme::editId);
     follower.setComponentID (Theme::editId);
     sync.addRow (buttonRowHeight, { { &lead, 3 }, { &follower, 3 }, { &guide, 2 } });
@@ -290,6 +306,7 @@ void MainComponent::styleDelaySlider()
 void MainComponent::buildPedalsPage()
 {
     auto& pedals = addCard (3, "Pedal inputs");
+    addDiagram (pedals, DiagramKind::pedalPlug);
     auto [pedalLabel, pedalBox] = addChoiceRow (pedals, Param::pedal1, "Pedal 1 / Tip");
     inputModePedalButton.onClick = [this] { onSetInputModeToPedal(); };
     inputModePedalButton.setWantsKeyboardFocus (true);
@@ -298,6 +315,7 @@ void MainComponent::buildPedalsPage()
     addChoiceRowLaidOut (pedals, Param::pedalType, "Pedal type", false);
 
     auto& buttons = addCard (3, "Front-panel buttons");
+    addDiagram (buttons, DiagramKind::frontButtons);
     addChoiceRowLaidOut (buttons, Param::leftButton, "Left Button (1)", true);
     addChoiceRowLaidOut (buttons, Param::rightButton, "Right Button (2)", true);
     addTextRow (buttons,
@@ -372,7 +390,9 @@ void MainComponent::buildDevicePage()
     auto& device = addCard (5, "Connected device");
     connectedDeviceText.setFont (juce::Font (15.0f, juce::Font::plain));
     connectedDeviceText.setMinimumHorizontalScale (1.0f);
-    device.addRow (88, { { &connectedDeviceText, 7 } });
+    auto& photo = device.adopt (std::make_unique<Diagram> (editState, DiagramKind::devicePhoto, &connectedDevice));
+    diagrams.push_back (&photo);
+    device.addRow (88, { { &photo, 3 }, { &connectedDeviceText, 7 } });
     device.addRow (buttonRowHeight, { { &customFirmwareButton, 1 } });
     device.addRow (buttonRowHeight, { { &latestFirmwareButton, 1 } });
 

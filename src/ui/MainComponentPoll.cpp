@@ -114,7 +114,7 @@ void MainComponent::applyPolledDevice (const DeviceInfo& polled, const juce::Str
         statusText = std::exchange (pendingNote, juce::String());
 
     if (changed)
-        repaint(); // the diagrams show the connected model
+        repaintDiagrams(); // the photo shows the connected model
 
     if (isDevicePresent (polled) && pollingEnabled && ! hasNewerLayout (polled))
         startLatestFirmwareCheck (polled);

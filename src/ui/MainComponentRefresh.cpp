@@ -66,6 +66,7 @@ void MainComponent::refreshControls()
     }
 
     refreshTimeSignatureBoxes (draftEditable, editEnabled);
+    repaintDiagrams();
     refreshEditIdentifiedControls (editEnabled);
     refreshTempoEditor (draftEditable, editEnabled);
     refreshPresetList();
@@ -114,6 +115,12 @@ void MainComponent::refreshTimeSignatureBoxes (bool draftEditable, bool editEnab
         unitBox.setItemEnabled (u, isValidBeatsOver (numerator, u));
     beatsBox.setEnabled (editEnabled);
     unitBox.setEnabled (editEnabled);
+}
+
+void MainComponent::repaintDiagrams()
+{
+    for (auto* diagram : diagrams)
+        diagram->repaint();
 }
 
 void MainComponent::refreshEditIdentifiedControls (bool editEnabled)
@@ -167,6 +174,7 @@ void MainComponent::showPage (int page)
 
 void MainComponent::setCustomSoundMode (bool on)
 {
+    stopPreview();
     customSoundMode = on;
     showPage (1);
 }

@@ -80,6 +80,15 @@ public:
 
     juce::String applyReviewMessage (const ApplyReview& review) { return main.applyReviewMessage (review); }
 
+    // The click preview
+    juce::AudioDeviceManager& audioDeviceManager() { return main.audioDeviceManager; }
+    juce::AudioTransportSource& audioTransport() { return main.audioTransport; }
+    bool previewAudioOpen() const { return main.previewAudioOpen; }
+    void setDisplayedSound (std::shared_ptr<Kestrin::AudioClickProcessor> sound)
+    {
+        main.displayedSound = std::move (sound);
+    }
+
 private:
     MainComponent& main;
 };

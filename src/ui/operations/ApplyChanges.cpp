@@ -38,6 +38,7 @@ void MainComponent::applyChanges()
     }
 
     busy = true;
+    stopPreview();
     statusText = checkingText;
     refreshControls();
 

@@ -93,7 +93,8 @@ void MainComponent::onLoadFinished (const DeviceSnapshot& snapshot)
 
 void MainComponent::discardLocalSound()
 {
-    // The preview and the prepared sound come with the custom-sound workflow; what exists now is reset.
+    // The prepared sound comes with the custom-sound workflow; what exists now is reset.
+    stopPreview();
     tempoTyped = false;
     presetFormEdited = false;
     selectedPresetRow = 0;

@@ -76,6 +76,7 @@ void MainComponent::onResetFinished (const WriteResult& result, bool soundsOnly)
     {
         draftSounds.fill (SoundSlot::erased());
         baselineSounds = draftSounds;
+        stopPreview();
         slotView = true;
     }
     else

@@ -1,0 +1,67 @@
+#include "ui/MainComponent.h"
+
+#include "ui/widgets/Palette.h"
+
+namespace PulzConfig
+{
+namespace
+{
+static constexpr int guideWidth = 620;
+static constexpr int diagramRowHeight = 215;
+static constexpr int textRowHeight = 44;
+static constexpr int buttonRowHeight = 36;
+static constexpr float textHeight = 16.0f;
+
+// The click action of the guide's "Close" button. A click that arrives after the dialog and its button are
+// gone finds no button and does nothing.
+std::function<void()> closeEnclosingDialog (juce::Button& button)
+{
+    return [safeButton = juce::Component::SafePointer<juce::Button> (&button)]
+    {
+        if (safeButton == nullptr)
+            return;
+        if (auto* dialog = safeButton->findParentComponentOfClass<juce::DialogWindow>())
+            dialog->exitModalState (0);
+    };
+}
+
+std::unique_ptr<Card> buildGuideCard (const EditState& editState)
+{
+    auto card = std::make_unique<Card> ("Connect two Pulzes", false);
+    auto& diagram = card->adopt (std::make_unique<Diagram> (editState, DiagramKind::syncCable, nullptr));
+    card->addRow (diagramRowHeight, {{&diagram, 1}});
+    auto& text =
+        card->addLabel ("Set the leading Pulz's AUDIO switch to Line Out. Either device can be a Pulz II or "
+                        "Quartavel.",
+                        textHeight);
+    card->addRow (textRowHeight, {{&text, 1}});
+    auto& close = card->adopt (std::make_unique<juce::TextButton> ("Close"));
+    close.onClick = closeEnclosingDialog (close);
+    card->addRow (buttonRowHeight, {{&close, 1}});
+    card->setSize (guideWidth, card->neededHeight());
+    return card;
+}
+} // namespace
+
+void MainComponent::showConnectionGuide()
+{
+    auto card = buildGuideCard (editState);
+    const auto size = card->getBounds();
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Pulz connection guide";
+    options.dialogBackgroundColour = colourWindow;
+    options.content.setOwned (card.release());
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    if (auto* dialog = options.launchAsync())
+    {
+        // The launch sizes the window around JUCE's own title bar before it switches to the native one, which
+        // would leave the card larger than its rows; give it back its own size.
+        dialog->setContentComponentSize (size.getWidth(), size.getHeight());
+        dialog->centreAroundComponent (this, dialog->getWidth(), dialog->getHeight());
+    }
+}
+
+} // namespace PulzConfig
