@@ -60,6 +60,7 @@ MainComponent::MainComponent (Environment environment)
                                                              &presetTimeSignatureBox })
         c->addKeyListener (this);
     loadStartupSettings();
+    refreshSoundSource();
     presetList.selectRow (0);
     setSize (defaultWidth, defaultHeight);
     showPage (0);

@@ -9,6 +9,7 @@
 #include "device/ApplyJobs.h"
 #include "firmware/HttpFetch.h"
 #include "sound/AudioClickProcessor.h"
+#include "sound/PrepareSoundJob.h"
 #include "sound/PreviewSource.h"
 #include "device/DeviceJobs.h"
 #include "ui/ControlBinding.h"
@@ -70,6 +71,7 @@ public:
     static constexpr int threadPoolStopTimeoutMs = 6000;
     static constexpr int pageCount = 6;
     static constexpr int customSoundPage = 6;
+    static constexpr int firstSlotItemId = 2; // the slot box's id of U.1; slot n has id n + 1
 
     explicit MainComponent (Environment environment = {});
     ~MainComponent() override;
@@ -155,6 +157,19 @@ public:
     void startPreview();
     void stopPreview();
 
+    // Custom sounds: a local audio file becomes a click on the worker, is shown and previewed in the local
+    // view, and is stored into the selected draft slot; the slot view shows what a draft slot holds.
+    void selectSoundSlot (int slotIndex);
+    void chooseCustomClick();
+    void onCustomClickChosen (const juce::File& file); // the chooser's result; an empty file means cancelled
+    void reprocessLocalSound();
+    void prepareLocalSound (const juce::File& file, bool trimConfirmed);
+    void onSoundPrepared (const PreparedSoundResult& result);
+    void refreshSoundSource();
+    void storeSoundInSlot();
+    void clearSoundSlot();
+    void toggleLocalSoundView();
+
     // The tool's own update check: a request runs in the thread pool, a newer version waits in
     // pendingToolVersion until the window is idle, and the prompt's answer may store a declined reminder.
     void requestToolUpdateCheck (bool manual);
@@ -201,6 +216,9 @@ private:
     void buildPedalsPage();
     void buildPresetsPage();
     void buildDevicePage();
+    void buildCustomSoundPage();
+    void buildSlotCard();
+    void buildLocalSoundCard();
     Card& addCard (int page, const juce::String& title, bool highlighted = false);
     std::pair<juce::Label*, ChoiceBox*> addChoiceRow (Card& card, ParamId id, const juce::String& text);
     void addChoiceRowLaidOut (Card& card, ParamId id, const juce::String& text, bool stacked);
@@ -230,6 +248,10 @@ private:
     void selectPresetRow (int row);
     void refreshPresetForm (int used, bool draftEditable);
     void repaintDiagrams();
+    int selectedSlotIndex() const;
+    void refreshSoundSlotButtons();
+    void refreshCustomSoundCard();
+    void showSoundSource (const juce::String& text);
     void styleLabels();
     void addHeaderAndFooter();
     void addTabs();
@@ -335,7 +357,11 @@ private:
     juce::TextButton reviewUploadButton { "Review upload" };
     juce::TextButton clearSlotButton { "Clear selected slot" };
     juce::TextButton showLocalButton { "Show local file" };
-    ChoiceBox slotBox;
+    ChoiceBox slotBox; // the store and clear target; never shown, the slot buttons choose it
+    std::array<juce::TextButton, soundSlotCount> slotButtons;
+    juce::Label localFileLabel;
+    Card* customSoundCard = nullptr; // owned by page 6; renamed for the selected slot
+    Waveform* waveform = nullptr;    // owned by the custom sound card
     juce::Label delayNoteLabel { {}, "MIDI Out 1 runs at normal speed." };
     juce::Label delayRowLabel;
     juce::Slider delaySlider;
@@ -346,7 +372,9 @@ private:
     SoundSlots draftSounds;
     SoundSlots baselineSounds;
     bool slotView = true;
-    std::shared_ptr<Kestrin::AudioClickProcessor> displayedSound; // the click the custom-sound page shows
+    std::shared_ptr<const Kestrin::AudioClickProcessor> displayedSound; // the click the custom-sound page shows
+    std::shared_ptr<const Kestrin::AudioClickProcessor> preparedSound;  // made from the local file
+    juce::File localSoundPath;                                          // the file last chosen
 
     // Preview audio. The player plays the transport while the output is open; the transport plays the
     // current preview source. Declared in this order: the source is destroyed first, the device last.

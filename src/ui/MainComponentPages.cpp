@@ -20,6 +20,7 @@ constexpr float tempoEditorFont = 73.0f;
 constexpr float presetTempoFont = 28.0f;
 constexpr int presetRowHeight = 42;
 constexpr int maxBeats = 32;
+constexpr float localFileFont = 18.0f;
 
 void restrictToTempoText (juce::TextEditor& editor) { editor.setInputRestrictions (maxTempoChars, "0123456789."); }
 } // namespace
@@ -133,6 +134,7 @@ void MainComponent::buildPages()
     buildPedalsPage();
     buildPresetsPage();
     buildDevicePage();
+    buildCustomSoundPage();
 }
 
 void MainComponent::buildTempoPage()
@@ -405,6 +407,74 @@ void MainComponent::buildDevicePage()
     reset.addRow (38, { { &factoryResetButton, 1 } });
     reset.addRow (38, { { &deleteSoundsButton, 1 } });
     addTextRow (reset, "Each action takes effect on the Pulz immediately after confirmation.", 44);
+}
+
+void MainComponent::buildCustomSoundPage()
+{
+    for (int slot = 0; slot < soundSlotCount; ++slot)
+        slotBox.addItem ("U." + juce::String (slot + 1), slot + firstSlotItemId);
+    slotBox.setSelectedId (firstSlotItemId, juce::dontSendNotification);
+    buildSlotCard();
+    buildLocalSoundCard();
+}
+
+void MainComponent::buildSlotCard()
+{
+    auto& slots = addCard (customSoundPage, "User slots");
+    for (int k = 0; k < soundSlotCount; ++k)
+    {
+        auto& button = slotButtons[(size_t) k];
+        button.setButtonText ("U." + juce::String (k + 1) + "   Contents unknown");
+        button.setWantsKeyboardFocus (true);
+        button.setColour (juce::TextButton::buttonOnColourId, colourAccent);
+        button.onClick = [this, k] { selectSoundSlot (k); };
+        slots.addRow (44, { { &button, 1 } });
+    }
+    slots.addRow (52, { { &slots.addLabel ("Select a custom sound slot. Prepare a local file, then store the sound in "
+                                           "that slot.",
+                                           rowLabelFont),
+                          1 } });
+    clearSlotButton.onClick = [this] { clearSoundSlot(); };
+    slots.addRow (buttonRowHeight, { { &clearSlotButton, 1 } });
+}
+
+void MainComponent::buildLocalSoundCard()
+{
+    auto& local = addCard (customSoundPage, "Custom sound U.1");
+    customSoundCard = &local;
+    localFileLabel.setText ("No local file selected", juce::dontSendNotification);
+    localFileLabel.setFont (juce::Font (localFileFont, juce::Font::bold));
+    chooseAudioButton.onClick = [this] { chooseCustomClick(); };
+    local.addRow (buttonRowHeight, { { &localFileLabel, 3 }, { &chooseAudioButton, 2 } });
+    local.addRow (22, { { &local.addLabel ("Mono - 16-bit - up to 128.3 ms", rowLabelFont), 1 } });
+
+    waveform = &local.adopt (std::make_unique<Waveform> (displayedSound));
+    waveform->setTitle ("Processed local sound waveform");
+    local.addRow (72, { { waveform, 1 } });
+
+    previewButton.onClick = [this] { startPreview(); };
+    showLocalButton.onClick = [this] { toggleLocalSoundView(); };
+    local.addRow (32, { { &previewButton, 1 }, { &showLocalButton, 1 } });
+
+    std::vector<Card::Item> toggles;
+    for (auto* toggle : { &resampleToggle, &normalizeToggle, &fadeInToggle, &fadeOutToggle })
+    {
+        toggle->setToggleState (true, juce::dontSendNotification);
+        toggle->onClick = [this] { reprocessLocalSound(); };
+        toggles.push_back ({ toggle, 1 });
+    }
+    local.addRow (30, toggles);
+    local.addRow (34, { { &local.addLabel ("Store this sound in a custom slot. Apply Changes sends settings and sounds "
+                                           "to the Pulz.",
+                                           rowLabelFont),
+                          1 } });
+
+    reviewUploadButton.setColour (juce::TextButton::buttonColourId, colourAccent);
+    reviewUploadButton.setColour (juce::TextButton::textColourOffId, colourInk);
+    reviewUploadButton.onClick = [this] { storeSoundInSlot(); };
+    local.addRow (buttonRowHeight, { { &reviewUploadButton, 1 } });
+    for (auto* button : { &chooseAudioButton, &previewButton, &showLocalButton, &clearSlotButton, &reviewUploadButton })
+        button->setWantsKeyboardFocus (true);
 }
 
 } // namespace PulzConfig

@@ -66,6 +66,8 @@ void MainComponent::refreshControls()
     }
 
     refreshTimeSignatureBoxes (draftEditable, editEnabled);
+    refreshSoundSlotButtons();
+    refreshCustomSoundCard();
     repaintDiagrams();
     refreshEditIdentifiedControls (editEnabled);
     refreshTempoEditor (draftEditable, editEnabled);

@@ -60,12 +60,6 @@ int MainComponent::countPendingChanges() const
     return count;
 }
 
-bool MainComponent::hasUnstoredPreparedSound() const
-{
-    // A prepared local sound comes with the custom-sound workflow; until one exists nothing is unstored.
-    return false;
-}
-
 void MainComponent::refreshStatus()
 {
     const auto& device = connectedDevice;
@@ -210,14 +204,15 @@ void MainComponent::refreshButtons (bool idle, bool editable, bool usable)
     for (auto* toggle : { &resampleToggle, &normalizeToggle, &fadeInToggle, &fadeOutToggle })
         toggle->setEnabled (idle && ! slotView);
 
-    // Previews and uploads need a shown or prepared sound, which only the custom-sound workflow makes.
-    previewButton.setEnabled (false);
-    showLocalButton.setEnabled (idle && ! slotView);
+    // In the slot view only a slot holding a custom sound is worth playing.
+    const bool slotPlayable = draftSounds[(size_t) selectedSlotIndex()].status == SoundSlotStatus::custom;
+    previewButton.setEnabled (! busy && displayedSound != nullptr && (! slotView || slotPlayable));
+    showLocalButton.setEnabled (idle && (! slotView || preparedSound != nullptr));
     const auto showText = slotView ? "Show local file" : "Show slot sound";
     if (showLocalButton.getButtonText() != showText)
         showLocalButton.setButtonText (showText);
     clearSlotButton.setEnabled (idle);
-    reviewUploadButton.setEnabled (false);
+    reviewUploadButton.setEnabled (idle && preparedSound != nullptr && ! slotView);
     slotBox.setEnabled (! busy);
 
     const bool upgradeShown = usable && (isBelowMinimum (connectedDevice.firmwareCode) || newerReleaseAvailable);

@@ -1,5 +1,5 @@
 // Opens the application's real window over the simulated bus with one Pulz II plugged in, as the demo build
-// does, and photographs the Tempo, Metronome and Sync & MIDI pages into the build folder. Every shot is also
+// does, and photographs the Tempo, Metronome, custom sounds and Sync & MIDI pages into the build folder. Every shot is also
 // checked: no two controls of a card overlap and nothing sticks out of its card.
 #include "app/PulzConfigApplication.h"
 #include "support/GuiTestSupport.h"
@@ -86,17 +86,26 @@ protected:
     MainComponent* main = nullptr;
 };
 
-TEST_F (PageScreenshots, TempoMetronomeAndSyncPagesAreLaidOutCleanly)
+TEST_F (PageScreenshots, TempoMetronomeCustomSoundsAndSyncPagesAreLaidOutCleanly)
 {
     const juce::File folder (KESTRIN_SCREENSHOT_DIR);
     ASSERT_TRUE (folder.createDirectory().wasOk());
     ASSERT_EQ (main->getWidth(), 1100);
     ASSERT_EQ (main->getHeight(), 755);
 
-    const std::pair<int, const char*> pages[] { { 0, "tempo" }, { 1, "metronome" }, { 2, "sync-midi" } };
-    for (const auto& [page, name] : pages)
+    struct Shot
+    {
+        int page;
+        bool customSounds; // the Metronome tab's second sub-page
+        const char* name;
+    };
+    const Shot shots[] { { 0, false, "tempo" }, { 1, false, "metronome" }, { 1, true, "custom-sounds" },
+                         { 2, false, "sync-midi" } };
+    for (const auto& [page, customSounds, name] : shots)
     {
         main->showPage (page);
+        if (customSounds)
+            main->setCustomSoundMode (true);
         TestSupport::pump (50);
 
         auto* content = findById (*main, "pageContent");

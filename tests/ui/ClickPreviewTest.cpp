@@ -355,7 +355,6 @@ TEST_F (ClickPreviewTest, ClosingTheWindowWhilePlayingClosesTheOutput)
 TEST_F (ClickPreviewTest, SwitchingTheSubPageOrResettingSoundsOrDiscardingTheLocalSoundStopsThePreview)
 {
     installOutput (true);
-    access->setDisplayedSound (constantClick());
     WriteResult soundsDeleted;
     soundsDeleted.ok = true;
     const std::vector<std::pair<const char*, std::function<void()>>> stops = {
@@ -367,6 +366,7 @@ TEST_F (ClickPreviewTest, SwitchingTheSubPageOrResettingSoundsOrDiscardingTheLoc
     for (const auto& [name, action] : stops)
     {
         SCOPED_TRACE (name);
+        access->setDisplayedSound (constantClick()); // a step before may have shown an emptied slot
         main->startPreview();
         ASSERT_TRUE (access->previewAudioOpen());
         action();

@@ -89,6 +89,25 @@ public:
         main.displayedSound = std::move (sound);
     }
 
+    // The custom-sound page
+    bool soundProcessing() const { return main.soundProcessing; }
+    bool slotView() const { return main.slotView; }
+    ChoiceBox& slotBox() { return main.slotBox; }
+    juce::TextButton& slotButton (int k) { return main.slotButtons[(size_t) k]; }
+    juce::Label& localFileLabel() { return main.localFileLabel; }
+    Card& customSoundCard() { return *main.customSoundCard; }
+    juce::TextButton& storeButton() { return main.reviewUploadButton; }
+    juce::TextButton& previewButton() { return main.previewButton; }
+    juce::TextButton& showLocalButton() { return main.showLocalButton; }
+    juce::ToggleButton& fadeInToggle() { return main.fadeInToggle; }
+    std::vector<juce::ToggleButton*> optionToggles()
+    {
+        return { &main.resampleToggle, &main.normalizeToggle, &main.fadeInToggle, &main.fadeOutToggle };
+    }
+    const std::shared_ptr<const Kestrin::AudioClickProcessor>& preparedSound() const { return main.preparedSound; }
+    const std::shared_ptr<const Kestrin::AudioClickProcessor>& displayedSound() const { return main.displayedSound; }
+    const juce::File& localSoundPath() const { return main.localSoundPath; }
+
 private:
     MainComponent& main;
 };

@@ -51,8 +51,9 @@ struct WaveformFixture
             Kestrin::AudioClickProcessor::Samples samples{};
             for (int i = 0; i < (int)samples.size(); ++i)
                 samples[(size_t)i] = (std::int16_t)sampleAt (i);
-            sound = std::make_shared<Kestrin::AudioClickProcessor>();
-            sound->setRaw (samples);
+            auto click = std::make_shared<Kestrin::AudioClickProcessor>();
+            click->setRaw (samples);
+            sound = click;
         }
         waveform.setSize (width, height);
         image = paintToImage (waveform);
@@ -73,7 +74,7 @@ struct WaveformFixture
     // Inside the rounded corners, where the background is solid.
     juce::Rectangle<int> interior() const { return waveform.getLocalBounds().reduced (2); }
 
-    std::shared_ptr<Kestrin::AudioClickProcessor> sound;
+    std::shared_ptr<const Kestrin::AudioClickProcessor> sound;
     Waveform waveform;
     juce::Image image;
 };

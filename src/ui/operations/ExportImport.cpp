@@ -137,7 +137,7 @@ void MainComponent::applyImportedBackup (const ImportedBackup& backup)
     baselineSounds = draftSounds;
     replaceDraft (source);
     statusText = otherModel ? otherModelText : sameModelText;
-    refreshControls();
+    refreshSoundSource(); // ends with a refresh of all controls
 }
 
 void MainComponent::exportBackup (const juce::File& file, bool presetsOnly)

@@ -87,18 +87,9 @@ void MainComponent::onLoadFinished (const DeviceSnapshot& snapshot)
         draftSounds = baselineSounds;
         replaceDraft (snapshot.device);
         statusText = loadedText;
+        refreshSoundSource();
     }
     refreshControls();
-}
-
-void MainComponent::discardLocalSound()
-{
-    // The prepared sound comes with the custom-sound workflow; what exists now is reset.
-    stopPreview();
-    tempoTyped = false;
-    presetFormEdited = false;
-    selectedPresetRow = 0;
-    slotView = true;
 }
 
 } // namespace PulzConfig

@@ -77,7 +77,10 @@ void MainComponent::onResetFinished (const WriteResult& result, bool soundsOnly)
         draftSounds.fill (SoundSlot::erased());
         baselineSounds = draftSounds;
         stopPreview();
+        preparedSound = nullptr;
+        localSoundPath = juce::File();
         slotView = true;
+        refreshSoundSource();
     }
     else
     {

@@ -14,7 +14,7 @@ static constexpr float sampleSpan = 65536.0f; // the whole signed 16-bit range f
 static constexpr int sampleCount = Kestrin::AudioClickProcessor::sampleCount;
 } // namespace
 
-Waveform::Waveform (const std::shared_ptr<Kestrin::AudioClickProcessor>& sound) : displayedSound (sound) {}
+Waveform::Waveform (const std::shared_ptr<const Kestrin::AudioClickProcessor>& sound) : displayedSound (sound) {}
 
 Waveform::~Waveform() = default;
 

@@ -21,7 +21,9 @@ public:
     static constexpr juce::uint32 backgroundArgb = 0xff201f22;
     static constexpr int inset = 8; // between the drawing and each edge
 
-    explicit Waveform (const std::shared_ptr<Kestrin::AudioClickProcessor>& displayedSound);
+    explicit Waveform (const std::shared_ptr<const Kestrin::AudioClickProcessor>& displayedSound);
+    // A pointer to a writable click would bind to a temporary copy that dies at once.
+    explicit Waveform (const std::shared_ptr<Kestrin::AudioClickProcessor>&) = delete;
     ~Waveform() override;
 
     void paint (juce::Graphics& g) override;
@@ -29,7 +31,7 @@ public:
 private:
     void paintColumns (juce::Graphics& g, int columns, int drawHeight, int centre) const;
 
-    const std::shared_ptr<Kestrin::AudioClickProcessor>& displayedSound;
+    const std::shared_ptr<const Kestrin::AudioClickProcessor>& displayedSound;
 };
 
 } // namespace PulzConfig
