@@ -53,48 +53,40 @@ bool BootloaderSteps::readFirmwareCode (std::uint16_t& firmwareCode)
     return lastResult == LinkResult::success;
 }
 
-bool BootloaderSteps::restartToNormalFirmware()
+bool BootloaderSteps::runCommand (const juce::String& name, std::uint8_t command)
 {
-    return run ("restart to normal firmware",
-                [this]
+    return run (name,
+                [this, command]
                 {
                     std::uint32_t status = 0;
-                    const auto result = link.sendCommand (restartCommand, status);
+                    const auto result = link.sendCommand (command, status);
                     return expect (result, status, statusDone);
                 });
 }
+
+bool BootloaderSteps::runCommandArg (const juce::String& name, std::uint8_t command, std::uint32_t argument)
+{
+    return run (name,
+                [this, command, argument]
+                {
+                    std::uint32_t status = 0;
+                    const auto result = link.sendCommandArg (command, argument, status);
+                    return expect (result, status, statusDone);
+                });
+}
+
+bool BootloaderSteps::restartToNormalFirmware() { return runCommand ("restart to normal firmware", restartCommand); }
 
 bool BootloaderSteps::eraseEmptyPage (std::uint32_t page)
 {
-    return run ("erase empty page",
-                [this, page]
-                {
-                    std::uint32_t status = 0;
-                    const auto result = link.sendCommandArg (erasePageCommand, page, status);
-                    return expect (result, status, statusDone);
-                });
+    return runCommandArg ("erase empty page", erasePageCommand, page);
 }
 
-bool BootloaderSteps::eraseFirmwareVersion()
-{
-    return run ("erase FW version",
-                [this]
-                {
-                    std::uint32_t status = 0;
-                    const auto result = link.sendCommand (eraseVersionCommand, status);
-                    return expect (result, status, statusDone);
-                });
-}
+bool BootloaderSteps::eraseFirmwareVersion() { return runCommand ("erase FW version", eraseVersionCommand); }
 
 bool BootloaderSteps::writeFirmwareVersion (std::uint16_t firmwareCode)
 {
-    return run ("write FW version",
-                [this, firmwareCode]
-                {
-                    std::uint32_t status = 0;
-                    const auto result = link.sendCommandArg (writeVersionCommand, firmwareCode, status);
-                    return expect (result, status, statusDone);
-                });
+    return runCommandArg ("write FW version", writeVersionCommand, firmwareCode);
 }
 
 bool BootloaderSteps::sendInitialisationVector (const std::array<std::uint32_t, 4>& vector)

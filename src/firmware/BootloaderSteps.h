@@ -92,6 +92,9 @@ public:
 
 private:
     bool run (const juce::String& name, std::function<bool()> exchange);
+    // A named step of one command (with or without an argument) that must be answered "done".
+    bool runCommand (const juce::String& name, std::uint8_t command);
+    bool runCommandArg (const juce::String& name, std::uint8_t command, std::uint32_t argument);
     bool expect (PulzConfig::LinkResult result, std::uint32_t status, std::uint32_t expected);
     bool sendDataPackets (const PageWords& words);
     juce::String sendSoundPage (int flashPage, const PageWords& words);
