@@ -1,7 +1,6 @@
 #include "ui/MainComponent.h"
 
 #include "core/DeviceType.h"
-#include "device/BootloaderDetection.h"
 #include "firmware/CustomSoundTransfer.h"
 #include "ui/PageTexts.h"
 #include "ui/widgets/Palette.h"
@@ -21,8 +20,7 @@ constexpr float statusMinimumScale = 0.95f;
 
 MainComponent::MainComponent (Environment environment)
     : theme (std::make_unique<Theme>()),
-      deviceDetector (environment.detectOtherModes ? std::move (environment.detectOtherModes)
-                                                   : DeviceDetector (detectBootloaderDevice)),
+      deviceDetector (std::move (environment.detectOtherModes)),
       clock (environment.clock ? std::move (environment.clock)
                                : Clock ([] { return juce::Time::getMillisecondCounterHiRes(); })),
       quit (environment.quit ? std::move (environment.quit) : [] { juce::JUCEApplicationBase::quit(); }),
@@ -36,6 +34,17 @@ MainComponent::MainComponent (Environment environment)
       soundTransfer (transferCustomSounds)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (theme.get());
+
+    const auto makeUpgrader = environment.makeFirmwareUpgrader ? std::move (environment.makeFirmwareUpgrader)
+                                                               : UpgraderFactory (Kestrin::FirmwareUpgrader::create);
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+    firmwareUpgrader = makeUpgrader ([safeThis] (bool ok, juce::String message) {
+        if (auto* self = safeThis.getComponent())
+            self->onFirmwareFinished (ok, message);
+    });
+    // The worker asks the upgrader only while no installation runs: polls need busy clear.
+    if (! deviceDetector)
+        deviceDetector = [upgrader = firmwareUpgrader.get()] { return upgrader->deviceInfo(); };
     setLookAndFeel (theme.get());
 
     addHeaderAndFooter();
@@ -47,6 +56,7 @@ MainComponent::MainComponent (Environment environment)
 
     for (auto* button : { &applyButton, &loadButton, &upgradeButton })
         button->setWantsKeyboardFocus (true);
+    upgradeButton.onClick = [this] { startFirmwareFlow (false); };
     applyButton.setColour (juce::TextButton::buttonColourId, colourAccent);
     applyButton.setColour (juce::TextButton::textColourOffId, colourInk);
     applyButton.onClick = [this] { applyChanges(); };

@@ -12,6 +12,8 @@
 #include "sound/PrepareSoundJob.h"
 #include "sound/PreviewSource.h"
 #include "device/DeviceJobs.h"
+#include "firmware/CustomFirmwareJobs.h"
+#include "firmware/FirmwareUpgrader.h"
 #include "ui/ControlBinding.h"
 #include "ui/EditState.h"
 #include "ui/widgets/BrightnessPreview.h"
@@ -49,6 +51,9 @@ public:
     using BrightnessPreview = PulzConfig::BrightnessPreview;
     using Diagram = PulzConfig::Diagram;
     using Clock = std::function<double()>;
+    // Makes the one firmware upgrader around its completion callback; tests build it with their own services.
+    using UpgraderFactory =
+        std::function<std::unique_ptr<Kestrin::FirmwareUpgrader> (Kestrin::FirmwareUpgrader::CompletionCallback)>;
 
     // What the component takes from its surroundings; each empty member means the real one.
     struct Environment
@@ -61,6 +66,7 @@ public:
         ToolVersionFetcher fetchToolVersion;                // asks the server for the newest tool version
         std::function<void (const juce::URL&)> openWebPage; // shows a page in the default browser
         HttpFetcher fetchFirmware;                          // firmware server requests; empty = httpFetch
+        UpgraderFactory makeFirmwareUpgrader;               // empty = FirmwareUpgrader::create
     };
 
     static constexpr int defaultWidth = 1100;
@@ -119,6 +125,24 @@ public:
 
     void startLatestFirmwareCheck (const DeviceInfo& device);
     void onLatestFirmware (std::uint16_t deviceType, const FirmwareVersion& version, const juce::String& error);
+
+    // What the check right before an installation hands back; the handler holds its own SafePointer.
+    struct InstallCheckResult
+    {
+        juce::String filePath; // the .fw file to install; empty for an official release
+        FirmwareVersion target;
+        juce::String error; // empty: go on
+    };
+
+    // Firmware installation: the newest official release (custom = false) or a custom firmware.
+    void startFirmwareFlow (bool custom);
+    void checkDeviceForFirmware (juce::String& error, ConfigDevice& configDevice, const DeviceInfo& expected);
+    void onFirmwareListReady (const FirmwareListResult& result);
+    void confirmFirmwareInstall (const juce::String& filePath, const FirmwareVersion& target, const DeviceInfo& device);
+    void startInstallCheck (const juce::String& filePath, const FirmwareVersion& target, const DeviceInfo& device);
+    void onInstallChecked (const InstallCheckResult& result);
+    void onFirmwareFinished (bool ok, const juce::String& message);
+    void onFirmwareCancelled();
 
     void applyChanges();
     void showApplyReview (const ApplyReview& review, const juce::String& error);
@@ -262,6 +286,9 @@ private:
     std::function<void()> sameDeviceGuard (std::function<void()> action);
     ProgressCallback progressReporter();
     void forgetConnectedDevice();
+    void deleteCustomFirmwareFolder();
+    void endFirmwareFlow (const juce::String& status);
+    juce::String fetchReleaseNames (juce::StringArray& names);
     juce::String applyReviewMessage (const ApplyReview& review) const;
 
     bool isDevicePresent (const DeviceInfo& d) const { return d.generation != 0; }
@@ -285,8 +312,10 @@ private:
     std::uint64_t latestCheckGeneration = 0;
     bool latestCheckRunning = false;
     juce::Label headerLabel;
+    std::unique_ptr<Kestrin::FirmwareUpgrader> firmwareUpgrader; // outlives the worker, whose jobs use it
     FirmwareVersion latestRelease;
     std::uint16_t latestReleaseType = 0;
+    FirmwareVersion installTarget;
     std::uint16_t pendingTapLedType = 0;
     juce::String pendingNote;
     DeviceDetector deviceDetector;
@@ -314,6 +343,7 @@ private:
     ToolVersionFetcher fetchToolVersion;
     std::function<void (const juce::URL&)> openWebPage;
     HttpFetcher fetchFirmware;
+    juce::File customFirmwareFolder; // the temporary folder of a downloaded custom firmware; empty when none
     SoundTransfer soundTransfer; // writes custom sounds through the bootloader
     double lastPollStartMs = neverPolled;
     juce::String statusText { "Ready. Load settings from a Pulz or prepare them here." };

@@ -397,6 +397,7 @@ void MainComponent::buildDevicePage()
     device.addRow (88, { { &photo, 3 }, { &connectedDeviceText, 7 } });
     device.addRow (buttonRowHeight, { { &customFirmwareButton, 1 } });
     device.addRow (buttonRowHeight, { { &latestFirmwareButton, 1 } });
+    latestFirmwareButton.onClick = [this] { startFirmwareFlow (false); };
 
     auto& backup = addCard (5, "Settings backup");
     addTextRow (backup, "Save settings, presets and all four custom sounds. No device is needed.", 44);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/MidiPorts.h"
 #include "support/GuiTestSupport.h"
 #include "ui/MainComponent.h"
 
@@ -38,6 +39,10 @@ public:
     juce::TextButton& button (const juce::String& text) { return *dynamic_cast<juce::TextButton*> (main.findControl (text)); }
     juce::TextButton& upgradeButton() { return main.upgradeButton; }
     juce::TextButton& latestFirmwareButton() { return main.latestFirmwareButton; }
+    std::uint64_t latestCheckGeneration() const { return main.latestCheckGeneration; }
+    void setInstallTarget (const FirmwareVersion& v) { main.installTarget = v; }
+    void setCustomFirmwareFolder (const juce::File& folder) { main.customFirmwareFolder = folder; }
+    const juce::File& customFirmwareFolder() const { return main.customFirmwareFolder; }
 
     // The preset list, its form and the tempo editor
     int presetRows() { return main.getNumRows(); }
@@ -112,6 +117,20 @@ private:
     MainComponent& main;
 };
 
+// The system's MIDI as the tests see it: no device ever shows ports, so detection stays on the simulated bus.
+class NoMidiPorts final : public Kestrin::MidiPorts
+{
+public:
+    juce::Array<juce::MidiDeviceInfo> availableOutputs() override { return {}; }
+    juce::Array<juce::MidiDeviceInfo> availableInputs() override { return {}; }
+    bool openOutput (const juce::String&) override { return false; }
+    bool openInput (const juce::String&, juce::MidiInputCallback&) override { return false; }
+    void startInput() override {}
+    void stopInput() override {}
+    void sendNow (const juce::MidiMessage&) override {}
+    void closeAll() override {}
+};
+
 // A main component over the simulated bus with a clock the test moves by hand, so no test waits for the
 // 2000 ms poll gate. The real 200 ms timer also runs, but it polls only when the test moves the clock.
 class MainComponentFixture
@@ -137,6 +156,16 @@ public:
             return fetchFirmware (url, block);
         };
         environment.openWebPage = [this] (const juce::URL& url) { openedPages.add (url.toString (true)); };
+        environment.makeFirmwareUpgrader = [this] (Kestrin::FirmwareUpgrader::CompletionCallback onComplete) {
+            Kestrin::UpgraderServices services;
+            services.midiPorts = std::make_unique<NoMidiPorts>();
+            services.sleep = [] (int) {};
+            services.fetch = [this] (const juce::URL& url, juce::MemoryBlock& block, int) {
+                return fetchFirmware (url, block);
+            };
+            services.sendStatistics = [] (std::uint16_t, std::uint16_t, const juce::String&) {};
+            return std::make_unique<Kestrin::FirmwareUpgrader> (std::move (onComplete), std::move (services));
+        };
         main = std::make_unique<MainComponent> (std::move (environment));
         access = std::make_unique<MainComponentTestAccess> (*main);
     }
