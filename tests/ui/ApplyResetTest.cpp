@@ -22,6 +22,7 @@ protected:
         ASSERT_TRUE (finishPoll());
         ASSERT_TRUE (finishBusy()); // the first connection loads the device
         ASSERT_EQ (main->getStatusText(), "Settings, presets and custom sounds loaded from the Pulz.");
+        access->stopTimer(); // the tests poll by ticking; a restarted device must stay forgotten until then
     }
 
     int storedValue (ParamId id_)

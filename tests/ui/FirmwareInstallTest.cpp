@@ -26,6 +26,7 @@ protected:
         ASSERT_TRUE (finishPoll());
         ASSERT_TRUE (finishBusy()); // the first connection loads the device
         ASSERT_TRUE (TestSupport::pumpUntil ([this] { return ! main->isLatestCheckRunning(); }));
+        access->stopTimer(); // the tests poll by ticking; a forgotten device must stay forgotten until then
     }
 
     // Starts the release flow and waits for its confirmation box; null when none appears.

@@ -19,6 +19,8 @@ public:
     explicit MainComponentTestAccess (MainComponent& c) : main (c) {}
 
     void tick() { main.timerCallback(); }
+    // Stops the real 200 ms timer, so that no poll comes between an operation's end and the test's checks.
+    void stopTimer() { main.stopTimer(); }
     double lastPollStart() const { return main.lastPollStartMs; }
     void setBusy (bool b) { main.busy = b; }
     SoundTransfer& soundTransfer() { return main.soundTransfer; }
