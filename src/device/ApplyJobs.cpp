@@ -37,6 +37,26 @@ juce::String transferSoundsOrRefuse (const SoundTransfer& transfer, ConfigDevice
     return transfer (device, expected, mode, sounds, mask, cancel, progress);
 }
 
+// The recovery backup before an Apply. When the Apply is about to overwrite a slot that holds a custom sound,
+// the backup also carries the device's four sounds, so that sound can be restored; empty when that read or the
+// file fails.
+juce::String writeApplyRecovery (ConfigDevice& device, const DeviceInfo& fresh, std::uint32_t soundMask,
+                                 const CancelCheck& cancel, const juce::File& folder)
+{
+    if (soundMask == 0)
+        return writeRecoveryBackup (fresh, nullptr, folder);
+
+    SoundSlots deviceSounds;
+    if (readDeviceSounds (device, fresh, deviceSounds, cancel).isNotEmpty())
+        return {};
+
+    bool overwritesCustom = false;
+    for (int s = 0; s < soundSlotCount; ++s)
+        overwritesCustom = overwritesCustom
+                        || ((soundMask >> s) & 1u && deviceSounds[(size_t) s].status == SoundSlotStatus::custom);
+    return writeRecoveryBackup (fresh, overwritesCustom ? &deviceSounds : nullptr, folder);
+}
+
 // Returns false, with the message set, when the sound step stopped the Apply.
 bool applySounds (ConfigDevice& device, const ApplyReview& review, DeviceInfo& fresh, const CancelCheck& cancel,
                   const ProgressCallback& progress, const SoundTransfer& transfer, WriteResult& result)
@@ -78,7 +98,7 @@ WriteResult applyReviewedSettings (ConfigDevice& device, const ApplyReview& revi
         return result;
     }
 
-    const auto recoveryPath = writeRecoveryBackup (fresh, nullptr, recoveryFolder);
+    const auto recoveryPath = writeApplyRecovery (device, fresh, review.soundMask, cancel, recoveryFolder);
     if (recoveryPath.isEmpty())
     {
         result.message = applyRecoveryText;

@@ -27,9 +27,14 @@ SettingsImage withTempoOf (SettingsImage image, const SettingsImage& tempoSource
     return image;
 }
 
-// Reads slots 1 to 4 in order; the first failure's text ends the reading.
-juce::String readAllSounds (ConfigDevice& device, const DeviceInfo& expected, SoundSlots& sounds,
-                            const CancelCheck& cancel)
+bool pageDiffers (const SettingsImage& a, const SettingsImage& b, int page)
+{
+    return ! std::equal (a.page (page), a.page (page) + SettingsImage::pageSize, b.page (page));
+}
+} // namespace
+
+juce::String readDeviceSounds (ConfigDevice& device, const DeviceInfo& expected, SoundSlots& sounds,
+                               const CancelCheck& cancel)
 {
     for (int slot = 1; slot <= soundSlotCount; ++slot)
     {
@@ -39,12 +44,6 @@ juce::String readAllSounds (ConfigDevice& device, const DeviceInfo& expected, So
     }
     return {};
 }
-
-bool pageDiffers (const SettingsImage& a, const SettingsImage& b, int page)
-{
-    return ! std::equal (a.page (page), a.page (page) + SettingsImage::pageSize, b.page (page));
-}
-} // namespace
 
 DeviceSnapshot loadDevice (ConfigDevice& device, const DeviceInfo& expected, const CancelCheck& cancel)
 {
@@ -56,7 +55,7 @@ DeviceSnapshot loadDevice (ConfigDevice& device, const DeviceInfo& expected, con
         snapshot.errorText = hasNewerLayout (info) ? newerLayoutText : loadChangedText;
 
     if (snapshot.errorText.isEmpty())
-        snapshot.errorText = readAllSounds (device, info, snapshot.sounds, cancel);
+        snapshot.errorText = readDeviceSounds (device, info, snapshot.sounds, cancel);
 
     if (snapshot.errorText.isEmpty())
     {
@@ -88,7 +87,7 @@ juce::String buildApplyReview (ConfigDevice& device, const DeviceInfo& expected,
         return delayRangeText;
 
     SoundSlots deviceSounds;
-    const auto soundText = readAllSounds (device, read, deviceSounds, cancel);
+    const auto soundText = readDeviceSounds (device, read, deviceSounds, cancel);
     if (soundText.isNotEmpty())
         return soundText;
 

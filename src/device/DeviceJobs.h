@@ -39,6 +39,11 @@ struct WriteResult
 
 using ProgressCallback = std::function<void (const juce::String&)>;
 
+// Reads the four custom sounds of the expected device, slots 1 to 4 in order; the first failure's text ends the
+// reading and is returned.
+juce::String readDeviceSounds (ConfigDevice& device, const DeviceInfo& expected, SoundSlots& sounds,
+                               const CancelCheck& cancel);
+
 // Reads the device's settings and custom sounds for Load; expected is the device the window shows.
 DeviceSnapshot loadDevice (ConfigDevice& device, const DeviceInfo& expected, const CancelCheck& cancel);
 

@@ -168,6 +168,39 @@ TEST_F (ApplyJobsTest, DifferingSoundsNeedTheSoundTransfer)
     EXPECT_EQ (result.message, "Custom sounds applied. Settings applied. Restart requested.");
 }
 
+// Overwriting a slot that holds a custom sound keeps that sound in the recovery backup; overwriting an empty
+// slot needs no sounds there.
+TEST_F (ApplyJobsTest, RecoveryBackupCarriesTheSoundsAnApplyOverwrites)
+{
+    const SoundTransfer succeed = [] (ConfigDevice&, const DeviceInfo&, int, const SoundSlots*, std::uint32_t,
+                                      const CancelCheck&, const ProgressCallback&) { return juce::String(); };
+    struct Case
+    {
+        std::uint32_t mask;
+        bool withSounds;
+    };
+    for (const auto& c : { Case { 2, true }, Case { 1, false } }) // U.2 holds a custom sound, U.1 is empty
+    {
+        recovery.deleteRecursively();
+        ASSERT_TRUE (recovery.createDirectory().wasOk());
+        auto r = review ([] (SettingsImage&) {});
+        r.soundMask = c.mask;
+        r.draftSounds[c.mask == 2 ? 1 : 0] = SoundSlot::erased();
+        apply (r, succeed);
+
+        const auto files = recovery.findChildFiles (juce::File::findFiles, false, "*.pulz");
+        ASSERT_EQ (files.size(), 1);
+        const auto text = files[0].loadFileAsString();
+        EXPECT_EQ (text.startsWith ("PulzConfig 2 "), c.withSounds) << "mask " << (int) c.mask;
+        if (! c.withSounds)
+            continue;
+        SettingsImage image = imageOf (spec);
+        BackupSounds sounds;
+        ASSERT_EQ (parseSettingsBackup (text, 16, false, image, &sounds, nullptr), "");
+        EXPECT_TRUE (std::equal (spec.sounds[1].begin(), spec.sounds[1].end(), sounds.slots[1].samples.begin()));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Reset
 
