@@ -20,6 +20,7 @@
 #include "ui/widgets/Card.h"
 #include "ui/widgets/ChoiceBox.h"
 #include "ui/widgets/Diagram.h"
+#include "ui/widgets/FirmwarePicker.h"
 #include "ui/widgets/Theme.h"
 #include "ui/widgets/ToolUpdatePrompt.h"
 #include "ui/widgets/Waveform.h"
@@ -31,6 +32,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace PulzConfig
 {
@@ -50,6 +52,7 @@ public:
     using Waveform = PulzConfig::Waveform;
     using BrightnessPreview = PulzConfig::BrightnessPreview;
     using Diagram = PulzConfig::Diagram;
+    using FirmwarePicker = PulzConfig::FirmwarePicker;
     using Clock = std::function<double()>;
     // Makes the one firmware upgrader around its completion callback; tests build it with their own services.
     using UpgraderFactory =
@@ -143,6 +146,15 @@ public:
     void onInstallChecked (const InstallCheckResult& result);
     void onFirmwareFinished (bool ok, const juce::String& message);
     void onFirmwareCancelled();
+
+    // The choice of a custom firmware: a listed file to download, or a local .fw file.
+    void showFirmwarePicker (const DeviceInfo& device, std::vector<Kestrin::CustomFirmware> entries,
+                             const juce::String& note);
+    void startCustomFirmwareDownload (const Kestrin::CustomFirmware& entry, const DeviceInfo& device);
+    void onCustomFirmwareDownloaded (const CustomFirmwareDownloadResult& result);
+    void chooseFirmwareFile (const DeviceInfo& device);
+    // The .fw chooser's answer; an empty file means it was dismissed.
+    void onCustomFirmwareFileChosen (const DeviceInfo& device, const juce::File& file);
 
     void applyChanges();
     void showApplyReview (const ApplyReview& review, const juce::String& error);

@@ -398,6 +398,7 @@ void MainComponent::buildDevicePage()
     device.addRow (buttonRowHeight, { { &customFirmwareButton, 1 } });
     device.addRow (buttonRowHeight, { { &latestFirmwareButton, 1 } });
     latestFirmwareButton.onClick = [this] { startFirmwareFlow (false); };
+    customFirmwareButton.onClick = [this] { startFirmwareFlow (true); };
 
     auto& backup = addCard (5, "Settings backup");
     addTextRow (backup, "Save settings, presets and all four custom sounds. No device is needed.", 44);

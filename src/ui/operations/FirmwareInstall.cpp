@@ -14,6 +14,7 @@ const juce::String multipleFoundText = "Multiple Pulzes found. Connect only the 
 const juce::String unreachableText = "The Pulz could not be reached. Reconnect it and try again.";
 const juce::String deviceChangedText = "The device changed. Review the connected Pulz and try again.";
 const juce::String noReleaseText = "No firmware release is available.";
+const juce::String chooseCustomText = "Choose custom firmware from the list, or load a custom file.";
 const juce::String keptSuffix = " Settings in the tool were kept.";
 
 bool hasNewerLayout (const DeviceInfo& d) { return SettingsLayout::isNewer (d.image.layout()); }
@@ -135,7 +136,11 @@ void MainComponent::onFirmwareListReady (const FirmwareListResult& result)
     if (result.error.isNotEmpty())
         onFirmwareFinished (false, result.error);
     else if (result.custom)
-        onFirmwareCancelled(); // no custom firmware can be chosen yet: the flow ends as declined
+    {
+        statusText = result.note.isNotEmpty() ? result.note : juce::String (chooseCustomText);
+        refreshStatus();
+        showFirmwarePicker (result.device, result.entries, result.note);
+    }
     else if (result.releaseNames.isEmpty())
         onFirmwareFinished (false, noReleaseText);
     else
