@@ -5,8 +5,6 @@ namespace PulzConfig
 namespace
 {
 constexpr std::int32_t maxTempoWord = 51199;
-constexpr std::int32_t minTempoHundredths = 3000;
-constexpr std::int32_t maxTempoHundredths = 40000;
 constexpr std::int32_t syncRoleValue = 240;
 constexpr std::uint16_t olderModel = 1;
 

@@ -5,6 +5,10 @@
 namespace PulzConfig
 {
 
+// The valid tempo range in hundredths of a BPM: 30.00 to 400.00.
+static constexpr std::int32_t minTempoHundredths = 3000;
+static constexpr std::int32_t maxTempoHundredths = 40000;
+
 static constexpr std::int32_t validationAccepted = -2;
 static constexpr std::int32_t validationPresetGap = -1;
 

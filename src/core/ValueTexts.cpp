@@ -8,8 +8,6 @@ namespace PulzConfig
 namespace
 {
 constexpr std::int32_t volumeOff = 9;
-constexpr std::int32_t minTempoHundredths = 3000;
-constexpr std::int32_t maxTempoHundredths = 40000;
 
 bool isDigitsOnly (const juce::String& text) { return text.containsOnly ("0123456789"); }
 

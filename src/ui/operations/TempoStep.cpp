@@ -1,16 +1,12 @@
 #include "ui/MainComponent.h"
 
+#include "core/SettingsValidation.h"
 #include "core/ValueTexts.h"
 
 #include <algorithm>
 
 namespace PulzConfig
 {
-namespace
-{
-constexpr std::int32_t minTempoHundredths = 3000;
-constexpr std::int32_t maxTempoHundredths = 40000;
-} // namespace
 
 void MainComponent::applyTempoStep (int step)
 {
