@@ -40,9 +40,18 @@ kill -0 "$second" 2>/dev/null && { kill "$second"; fail "a second start kept run
 windows=$(xdotool search --onlyvisible --name "^Kestrin Config Tool$" 2>/dev/null | wc -l)
 [ "$windows" = "1" ] || fail "$windows windows after a second start"
 
-python3 "$here/x11_close_window.py" "$wid"
+# Ask the window that exists now: a window found earlier may since have been replaced by a new one. A close
+# that reaches no window is tried again with a fresh search, up to 5 times.
+closed=""
+for _ in $(seq 1 5); do
+    now=$(xdotool search --onlyvisible --name "^Kestrin Config Tool$" 2>/dev/null | head -n 1)
+    [ "$now" = "$wid" ] || echo "note: the window was $wid when found, is ${now:-gone} now"
+    [ -n "$now" ] && python3 "$here/x11_close_window.py" "$now" && { closed=$now; break; }
+    sleep 0.2
+done
+[ -n "$closed" ] || fail "no window took the close request"
 for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the program kept running after its window was closed"
+kill -0 "$pid" 2>/dev/null && fail "the program kept running after window $closed was closed"
 wait "$pid"
 status=$?
 [ "$status" = "0" ] || { echo "FAIL: exit status $status"; exit 1; }

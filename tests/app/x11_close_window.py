@@ -4,7 +4,8 @@
 x11_close_window.py --hold: creates the WM_PROTOCOLS and WM_DELETE_WINDOW atoms and keeps the connection open
 until killed. Programs only ask for these atoms if they exist, which on a server without a window manager they
 do not, and the server forgets them when its last client leaves.
-x11_close_window.py WINDOW: asks the window to close the way a window manager's close button does.
+x11_close_window.py WINDOW: asks the window to close the way a window manager's close button does; exits with
+status 1 when the window no longer exists.
 """
 import ctypes
 import ctypes.util
@@ -20,6 +21,17 @@ class ClientMessage(ctypes.Structure):
 
 class Event(ctypes.Union):
     _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+x_errors = []
+
+
+@ERROR_HANDLER
+def record_error(_display, _event):
+    # Xlib's default handler ends the process; a window that went away is an answer the caller acts on.
+    x_errors.append(True)
+    return 0
 
 
 def main():
@@ -42,6 +54,7 @@ def main():
         return
 
     window = int(sys.argv[1], 0)
+    x11.XSetErrorHandler(record_error)
 
     event = Event()
     event.client.type = 33  # ClientMessage
@@ -51,10 +64,11 @@ def main():
     event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
     event.client.data[1] = 0  # CurrentTime
     x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XFlush(display)
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XSync(display, 0)
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay(display)
+    sys.exit(1 if x_errors else 0)
 
 
 if __name__ == "__main__":
