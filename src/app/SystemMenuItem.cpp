@@ -4,26 +4,25 @@
  #include <windows.h>
  #include <commctrl.h>
  #pragma comment(lib, "comctl32.lib")
+#else
+ #include "app/SystemMenuLayer.h"
+using namespace PulzConfig::SystemMenuLayer;
+ #define CALLBACK // the calling convention Windows asks of window procedures
 #endif
 
 namespace PulzConfig
 {
-
-#if JUCE_WINDOWS
 namespace
 {
-constexpr UINT sysCommand = 0x0112;  // WM_SYSCOMMAND
-constexpr UINT ncDestroy = 0x0082;   // WM_NCDESTROY
-
-LRESULT CALLBACK systemMenuSubclassProc (HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR subclassId,
-                                         DWORD_PTR referenceData)
+LRESULT CALLBACK systemMenuSubclassProc (HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR subclassId, DWORD_PTR referenceData)
 {
-    if (message == sysCommand && SystemMenuItem::isUpdateCommand ((std::uintptr_t) wParam))
+    if (message == WM_SYSCOMMAND && SystemMenuItem::isUpdateCommand ((std::uintptr_t) wParam))
     {
         reinterpret_cast<const SystemMenuItem*> (referenceData)->handleCommand();
         return 0;
     }
-    if (message == ncDestroy)
+    if (message == WM_NCDESTROY)
         RemoveWindowSubclass (hwnd, systemMenuSubclassProc, subclassId);
     return DefSubclassProc (hwnd, message, wParam, lParam);
 }
@@ -55,11 +54,6 @@ void SystemMenuItem::remove()
     }
     nativeHandle = nullptr;
 }
-#else
-bool SystemMenuItem::install (juce::Component&, std::function<void()>) { return false; }
-
-void SystemMenuItem::remove() { nativeHandle = nullptr; }
-#endif
 
 SystemMenuItem::~SystemMenuItem() { remove(); }
 

@@ -8,9 +8,9 @@
 namespace PulzConfig
 {
 
-// The "Check for updates" item at the top of the window's system menu. On Windows it subclasses the window
-// to receive the command; where the platform has no such menu, installing reports failure and the program
-// runs without the item, as it does when Windows refuses the subclass.
+// The "Check for updates" item at the top of the window's system menu. It subclasses the window to receive
+// the command: on Windows through the system's API, elsewhere through SystemMenuLayer, which gives JUCE's
+// windows the same menu and subclassing.
 class SystemMenuItem
 {
 public:
