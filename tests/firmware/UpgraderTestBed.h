@@ -2,13 +2,12 @@
 
 #include "TestSupport.h"
 
-#include "core/DeviceType.h"
 #include "firmware/FirmwareUpgrader.h"
 
 #include "UsbSim.h"
+#include "support/BusMidiPorts.h"
 
 #include <gtest/gtest.h>
-#include <libusb.h>
 
 #include <functional>
 #include <memory>
@@ -18,99 +17,9 @@
 namespace PulzConfig::TestSupport
 {
 
-// Lists the bus once, as the system does on its own: a device that restarted comes back on the bus.
-inline void enumerateBus()
-{
-    libusb_init (nullptr);
-    libusb_device** list = nullptr;
-    if (libusb_get_device_list (nullptr, &list) >= 0)
-        libusb_free_device_list (list, 1);
-    libusb_exit (nullptr);
-}
-
-// The USB-MIDI side of the simulated devices: every listed device that is on the bus in normal mode shows
-// one output and one input named after its model, and answers the identity request at once (or never, when
-// silent). Shared between the test and the ports object that the upgrader owns.
-struct MidiBus
-{
-    std::vector<UsbSim::DeviceId> devices;
-    bool silent = false;
-    bool portsAppear = true; // false: the system never shows the device's MIDI ports
-    int restartRequests = 0;
-};
-
-class BusMidiPorts : public Kestrin::MidiPorts
-{
-public:
-    explicit BusMidiPorts (std::shared_ptr<MidiBus> sharedBus) : bus (std::move (sharedBus)) {}
-
-    juce::Array<juce::MidiDeviceInfo> availableOutputs() override { return visiblePorts ("out"); }
-    juce::Array<juce::MidiDeviceInfo> availableInputs() override { return visiblePorts ("in"); }
-
-    bool openOutput (const juce::String& identifier) override
-    {
-        openDevice = identifier.fromFirstOccurrenceOf (":", false, false).getIntValue();
-        return true;
-    }
-
-    bool openInput (const juce::String&, juce::MidiInputCallback& newCallback) override
-    {
-        callback = &newCallback;
-        return true;
-    }
-
-    void startInput() override {}
-    void stopInput() override {}
-
-    void sendNow (const juce::MidiMessage& message) override
-    {
-        const auto* payload = message.getSysExData();
-        const auto size = static_cast<std::size_t> (message.getSysExDataSize());
-        if (payload == nullptr || size != Kestrin::MIDISysExComm::requestBytes)
-            return;
-        if (std::equal (payload, payload + size, Kestrin::MIDISysExComm::restartToBootloaderRequest.begin()))
-            ++bus->restartRequests;
-        else if (std::equal (payload, payload + size, Kestrin::MIDISysExComm::identityRequest.begin()))
-            answerIdentity();
-    }
-
-    void closeAll() override { callback = nullptr; }
-
-private:
-    juce::Array<juce::MidiDeviceInfo> visiblePorts (const juce::String& direction) const
-    {
-        juce::Array<juce::MidiDeviceInfo> ports;
-        if (!bus->portsAppear)
-            return ports;
-        enumerateBus();
-        for (const auto id : bus->devices)
-        {
-            const auto state = UsbSim::device (id);
-            if (state.present && state.mode == UsbSim::Mode::normal)
-                ports.add ({deviceModelName (state.stored.deviceType) + " MIDI " + juce::String (id),
-                            direction + ":" + juce::String (id)});
-        }
-        return ports;
-    }
-
-    // Type and firmware code, four nibbles each, lowest first.
-    void answerIdentity()
-    {
-        if (bus->silent || callback == nullptr)
-            return;
-        const auto stored = UsbSim::device (openDevice).stored;
-        std::vector<std::uint8_t> reply{0xF0};
-        for (const unsigned value : {unsigned (stored.deviceType), unsigned (stored.firmwareCode)})
-            for (int i = 0; i < 4; ++i)
-                reply.push_back (static_cast<std::uint8_t> ((value >> (4 * i)) & 0x0F));
-        reply.push_back (0xF7);
-        callback->handleIncomingMidiMessage (nullptr, juce::MidiMessage (reply.data(), (int)reply.size()));
-    }
-
-    std::shared_ptr<MidiBus> bus;
-    juce::MidiInputCallback* callback = nullptr;
-    int openDevice = 0;
-};
+using SimMidi::BusMidiPorts;
+using SimMidi::enumerateBus;
+using SimMidi::MidiBus;
 
 // One statistics report as the upgrader handed it over.
 using SentReport = std::tuple<std::uint16_t, std::uint16_t, juce::String>;

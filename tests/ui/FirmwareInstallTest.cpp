@@ -1,5 +1,7 @@
 #include "MainComponentTestAccess.h"
 
+#include "support/BusMidiPorts.h"
+
 #include <gtest/gtest.h>
 
 using namespace PulzConfig;
@@ -22,6 +24,12 @@ protected:
     void SetUp() override
     {
         id = UsbSim::plugNormal (UsbSim::pulzII());
+        openWindow();
+    }
+
+    // Opens the window over what is plugged in and lets its first poll, load and release check finish.
+    void openWindow()
+    {
         create();
         ASSERT_TRUE (finishPoll());
         ASSERT_TRUE (finishBusy()); // the first connection loads the device
@@ -45,6 +53,7 @@ protected:
         EXPECT_EQ (box->getDescription(), stoppedTitle + ". " + message);
         EXPECT_FALSE (main->isBusy());
         EXPECT_EQ (main->getStatusText(), stoppedText);
+        EXPECT_EQ (access->statusLabel().getText(), stoppedText);
         EXPECT_EQ (main->getConnectedDevice().generation, 0u);
     }
 
@@ -224,6 +233,138 @@ TEST_F (FirmwareInstallTest, ACancellationKeepsTheDeviceAndDeletesTheFolder)
     EXPECT_EQ (access->lastPollStart(), MainComponent::neverPolled);
     TestSupport::pump();
     EXPECT_EQ (findAlert (stoppedTitle), nullptr);
+}
+
+using UsbSim::Mode;
+
+const juce::String multipleFoundText = "Multiple Pulzes found. Connect only the device you want to update.";
+const juce::String multipleConnectedText =
+    "Multiple Pulzes connected. Connect only one device at a time to use the tool.";
+
+// Its configuration interface offers no bulk endpoints: the tool reaches it over MIDI alone.
+UsbSim::DeviceSpec midiOnly (UsbSim::DeviceSpec spec)
+{
+    spec.usableInterface = false;
+    return spec;
+}
+
+// A second Pulz that the USB search does not list (it enumerates with an id outside the tool's table), so
+// that only its MIDI ports tell of it.
+UsbSim::DeviceSpec pulzSeenOnlyOverMidi()
+{
+    auto spec = UsbSim::pulzII();
+    spec.normalId = { 0x39D3, 0x00F1 };
+    spec.portNumbers = { 5 };
+    spec.serialNumber = "PZ2-009999";
+    return spec;
+}
+
+// The window's firmware flow with the devices' MIDI ports shown to the upgrader, as the system shows them.
+// Each test plugs its devices, then opens the window.
+class FirmwareInstallOverMidiTest : public FirmwareInstallTest
+{
+protected:
+    void SetUp() override
+    {
+        makeMidiPorts = [bus = midiBus] { return std::make_unique<SimMidi::BusMidiPorts> (bus); };
+    }
+
+    UsbSim::DeviceId plug (const UsbSim::DeviceSpec& spec, Mode mode)
+    {
+        const auto plugged = mode == Mode::normal ? UsbSim::plugNormal (spec) : UsbSim::plugBootloader (spec);
+        midiBus->devices.push_back (plugged);
+        return plugged;
+    }
+
+    // No installation began on the device: it was never restarted, its flash holds no firmware page and no
+    // erased one, and no restart request went out over MIDI.
+    void expectUntouched (UsbSim::DeviceId device, Mode mode)
+    {
+        SimMidi::enumerateBus();
+        const auto state = UsbSim::device (device);
+        EXPECT_TRUE (state.present);
+        EXPECT_EQ (state.mode, mode);
+        EXPECT_EQ (state.enumerations, 1);
+        EXPECT_TRUE (state.flash.firmwarePages.empty());
+        EXPECT_TRUE (state.flash.erasedPages.empty());
+        EXPECT_EQ (midiBus->restartRequests, 0);
+    }
+
+    std::shared_ptr<SimMidi::MidiBus> midiBus = std::make_shared<SimMidi::MidiBus>();
+};
+
+struct SecondPulzCase
+{
+    const char* name;
+    UsbSim::DeviceSpec first;
+    Mode mode;
+    juce::String message;
+
+    friend void PrintTo (const SecondPulzCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FirmwareInstallSecondPulzTest : public FirmwareInstallOverMidiTest,
+                                      public ::testing::WithParamInterface<SecondPulzCase>
+{
+};
+
+// The second Pulz turns up while the confirmation is open, so the check that runs after it is the one that
+// must stop the installation.
+TEST_P (FirmwareInstallSecondPulzTest, StopsTheInstallCheckBeforeAnythingReachesEitherDevice)
+{
+    const auto& c = GetParam();
+    const auto first = plug (c.first, c.mode);
+    ASSERT_NO_FATAL_FAILURE (openWindow());
+    ASSERT_EQ (main->getConnectedDevice().deviceType, UsbSim::pulzDeviceType);
+    ASSERT_FALSE (main->getConnectedDevice().multipleDevices) << "its own MIDI ports are not a second device";
+    ASSERT_NE (startAndAwait ("Install firmware 6.5?"), nullptr);
+
+    const auto second = plug (pulzSeenOnlyOverMidi(), Mode::normal);
+    ASSERT_TRUE (pressAlertButton ("Install firmware 6.5?", "Install firmware"));
+    ASSERT_TRUE (finishBusy());
+
+    expectStoppedWith (c.message);
+    expectUntouched (first, c.mode);
+    expectUntouched (second, Mode::normal);
+}
+
+// On its configuration link the first Pulz passes the window's own look at the bus, and only the upgrader's
+// count of MIDI outputs finds the second. In the other modes the window's look already asks the upgrader.
+INSTANTIATE_TEST_SUITE_P (FirstPulz, FirmwareInstallSecondPulzTest,
+                          ::testing::Values (SecondPulzCase { "configurationLink", UsbSim::pulzII(), Mode::normal,
+                                                              multipleFoundText },
+                                             SecondPulzCase { "midiOnly", midiOnly (UsbSim::pulzII()), Mode::normal,
+                                                              multipleConnectedText },
+                                             SecondPulzCase { "bootloader", UsbSim::pulzII(), Mode::bootloader,
+                                                              multipleConnectedText }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (FirmwareInstallOverMidiTest, AQuartavelWithTheLegacyBootloaderIsSentToUpgradeItFirst)
+{
+    const juce::String legacyText = "This Quartavel needs its legacy bootloader upgraded first. Follow the Quartavel "
+                                    "bootloader upgrade instructions on https://www.kestrin.example/, then return here.";
+    auto quartavel = midiOnly (UsbSim::quartavel());
+    quartavel.firmwareCode = 2 * 128 + 9; // 2.9
+    id = plug (quartavel, Mode::normal);
+    midiBus->legacy.insert (id); // its firmware answers only the older model's status request
+    ASSERT_NO_FATAL_FAILURE (openWindow());
+    ASSERT_TRUE (main->getConnectedDevice().legacyMidi);
+
+    for (auto* button : { &access->latestFirmwareButton(), &access->button ("Load custom firmware") })
+    {
+        SCOPED_TRACE (button->getButtonText());
+        ASSERT_TRUE (button->isEnabled());
+        const int requests = firmwareRequests;
+        button->onClick();
+        ASSERT_TRUE (finishBusy());
+
+        expectStoppedWith (legacyText);
+        EXPECT_EQ (firmwareRequests, requests) << "no release or file list is fetched for it";
+        ASSERT_TRUE (pressAlertButton (stoppedTitle, "OK"));
+        ASSERT_TRUE (pollAgain()); // finds the forgotten Quartavel again, and checks its release once more
+        ASSERT_TRUE (TestSupport::pumpUntil ([this] { return ! main->isLatestCheckRunning(); }));
+    }
+    expectUntouched (id, Mode::normal);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <UsbSim.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace PulzConfig
@@ -119,7 +120,8 @@ private:
     MainComponent& main;
 };
 
-// The system's MIDI as the tests see it: no device ever shows ports, so detection stays on the simulated bus.
+// The system's MIDI as most window tests see it: no device ever shows ports, so detection stays on the
+// simulated bus.
 class NoMidiPorts final : public Kestrin::MidiPorts
 {
 public:
@@ -160,7 +162,8 @@ public:
         environment.openWebPage = [this] (const juce::URL& url) { openedPages.add (url.toString (true)); };
         environment.makeFirmwareUpgrader = [this] (Kestrin::FirmwareUpgrader::CompletionCallback onComplete) {
             Kestrin::UpgraderServices services;
-            services.midiPorts = std::make_unique<NoMidiPorts>();
+            services.midiPorts = makeMidiPorts();
+            services.midiAnswerWaitMs = 0; // the test's ports answer before a request returns, or never
             services.sleep = [] (int) {};
             services.fetch = [this] (const juce::URL& url, juce::MemoryBlock& block, int) {
                 return fetchFirmware (url, block);
@@ -206,6 +209,10 @@ public:
     juce::File preferencesFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                      .getChildFile ("kestrin-preferences-" + juce::Uuid().toDashedString() + ".settings");
     juce::StringArray openedPages;
+
+    // The MIDI ports the firmware upgrader talks through, made when the window is created. By default the
+    // system shows none, so detection stays on the simulated bus.
+    std::function<std::unique_ptr<Kestrin::MidiPorts>()> makeMidiPorts = [] { return std::make_unique<NoMidiPorts>(); };
 
     // The newest-release check gets firmwareListReply (by default a list whose newest release is 6.5, the
     // simulated devices' own firmware, so no hint appears); firmwareError, when set, is the fetch's failure.
