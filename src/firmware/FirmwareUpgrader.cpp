@@ -216,7 +216,7 @@ bool FirmwareUpgrader::downloadSelectedRelease (const juce::String& versionText)
 {
     setProgress (0.0);
     const auto result = PulzConfig::downloadFirmware (
-        catalog, versionText, [this] (double downloaded) { setProgress (downloaded); });
+        catalog, versionText, [this] (double downloaded) { setProgress (downloaded); }, services.fetch);
     if (result != PulzConfig::FirmwareImageResult::valid)
     {
         lastError = PulzConfig::releaseImageMessage (result, versionText);

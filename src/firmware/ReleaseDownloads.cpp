@@ -106,13 +106,13 @@ juce::String downloadFirmwareList (FirmwareCatalog& catalog, juce::String& error
 }
 
 FirmwareImageResult downloadFirmware (FirmwareCatalog& catalog, const juce::String& versionText,
-                                      const DownloadProgress& progress)
+                                      const DownloadProgress& progress, const HttpFetcher& fetch)
 {
     catalog.freeImage();
     const auto release = listedRelease (catalog, versionText);
     const auto address = releaseImageAddress (release, catalog.imageDeviceType);
 
-    if (httpFetch (address, catalog.imageBytes, releaseImageMaxBytes).isNotEmpty())
+    if (fetch (address, catalog.imageBytes, releaseImageMaxBytes).isNotEmpty())
         return FirmwareImageResult::downloadFailed;
 
     if (progress)

@@ -27,9 +27,9 @@ juce::URL releaseImageAddress (const FirmwareRelease& release, int deviceType);
 juce::String downloadFirmwareList (FirmwareCatalog& catalog, juce::String& error, int deviceType,
                                    const HttpFetcher& fetch);
 
-// Downloads the image of the listed release with this exact version text and verifies it against the list.
-// Gives valid, downloadFailed, invalidImage or newerFormat.
+// Downloads the image of the listed release with this exact version text through the given fetcher and
+// verifies it against the list. Gives valid, downloadFailed, invalidImage or newerFormat.
 FirmwareImageResult downloadFirmware (FirmwareCatalog& catalog, const juce::String& versionText,
-                                      const DownloadProgress& progress);
+                                      const DownloadProgress& progress, const HttpFetcher& fetch);
 
 } // namespace PulzConfig

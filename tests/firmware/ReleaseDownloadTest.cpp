@@ -85,7 +85,8 @@ TEST_F (ReleaseDownload, ListsAndDownloadsAPreReleaseFromItsFolder)
     EXPECT_EQ (catalog.releaseNames(), juce::StringArray ("6.6-beta", "6.5", "6.4", "6.3"));
 
     std::vector<double> progress;
-    EXPECT_EQ (downloadFirmware (catalog, "6.6-beta", [&] (double p) { progress.push_back (p); }),
+    EXPECT_EQ (downloadFirmware (
+                   catalog, "6.6-beta", [&] (double p) { progress.push_back (p); }, httpFetch),
                FirmwareImageResult::valid);
     EXPECT_EQ (progress, std::vector<double>{1.0});
     EXPECT_EQ (catalog.imageVersion().text, juce::String ("6.6-beta"));
@@ -98,7 +99,7 @@ TEST_F (ReleaseDownload, ListsAndDownloadsAPreReleaseFromItsFolder)
 TEST_F (ReleaseDownload, FailsWithoutKeepingAnImage)
 {
     auto catalog = listedCatalog();
-    ASSERT_EQ (downloadFirmware (catalog, "6.5", {}), FirmwareImageResult::valid);
+    ASSERT_EQ (downloadFirmware (catalog, "6.5", {}, httpFetch), FirmwareImageResult::valid);
 
     struct Case
     {
@@ -114,7 +115,7 @@ TEST_F (ReleaseDownload, FailsWithoutKeepingAnImage)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ (downloadFirmware (catalog, c.version, {}), c.expected) << c.version;
+        EXPECT_EQ (downloadFirmware (catalog, c.version, {}, httpFetch), c.expected) << c.version;
         EXPECT_TRUE (catalog.imageBytes.isEmpty()) << c.version;
         EXPECT_EQ (server->requestTargets().back(), std::string (c.target)) << c.version;
     }

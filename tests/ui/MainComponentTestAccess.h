@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace PulzConfig
@@ -164,7 +165,10 @@ public:
             Kestrin::UpgraderServices services;
             services.midiPorts = makeMidiPorts();
             services.midiAnswerWaitMs = 0; // the test's ports answer before a request returns, or never
-            services.sleep = [] (int) {};
+            services.sleep = [this] (int ms) {
+                if (upgraderSleep)
+                    upgraderSleep (ms);
+            };
             services.fetch = [this] (const juce::URL& url, juce::MemoryBlock& block, int) {
                 return fetchFirmware (url, block);
             };
@@ -214,16 +218,25 @@ public:
     // system shows none, so detection stays on the simulated bus.
     std::function<std::unique_ptr<Kestrin::MidiPorts>()> makeMidiPorts = [] { return std::make_unique<NoMidiPorts>(); };
 
+    // The upgrader's pauses between connection tries; empty returns at once. Runs on the installation's
+    // thread, so set it before the installation starts.
+    std::function<void (int ms)> upgraderSleep;
+
     // The newest-release check gets firmwareListReply (by default a list whose newest release is 6.5, the
     // simulated devices' own firmware, so no hint appears); firmwareError, when set, is the fetch's failure.
-    // Both are read on the pool thread: change them only while no check runs.
+    // An address whose last path part names one of firmwareFiles gets that file instead. All are read on
+    // other threads: change them only while no check, list job or installation runs.
     juce::String firmwareListReply = "FWLIST:6.5:" + juce::String::repeatedString ("0", 64);
     juce::String firmwareError;
+    std::map<juce::String, juce::MemoryBlock> firmwareFiles;
     std::atomic<int> firmwareRequests { 0 };
-    juce::String fetchFirmware (const juce::URL&, juce::MemoryBlock& block)
+    juce::String fetchFirmware (const juce::URL& url, juce::MemoryBlock& block)
     {
         ++firmwareRequests;
-        block.replaceAll (firmwareListReply.toRawUTF8(), firmwareListReply.getNumBytesAsUTF8());
+        if (const auto file = firmwareFiles.find (url.getFileName()); file != firmwareFiles.end())
+            block = file->second;
+        else
+            block.replaceAll (firmwareListReply.toRawUTF8(), firmwareListReply.getNumBytesAsUTF8());
         return firmwareError;
     }
 
