@@ -44,6 +44,6 @@ target_compile_definitions(kestrin_juce INTERFACE
     $<TARGET_PROPERTY:kestrin_juce,COMPILE_DEFINITIONS>)
 
 # JUCE's FLAC decoder shifts negative samples left, which is defined for GCC but stops a sanitized run.
-if(KESTRIN_SANITIZE)
+if(KESTRIN_SANITIZE OR KESTRIN_FUZZ)
     target_compile_options(kestrin_juce PRIVATE -fno-sanitize=shift-base)
 endif()

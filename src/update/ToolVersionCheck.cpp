@@ -2,24 +2,33 @@
 
 #include "firmware/ServerRoots.h"
 
+#include <algorithm>
+
 namespace PulzConfig
 {
 namespace
 {
 static constexpr const char* versionCheckPath = "versionchecker.php?software=";
 static constexpr const char* supportPath = "support";
+} // namespace
 
-// The body as text, or the empty text when it is longer than any version reply can be.
-juce::String readCappedReply (juce::InputStream& stream)
+juce::String readToolVersionReply (juce::InputStream& stream)
 {
     juce::MemoryBlock body;
     // One byte beyond the cap reveals an over-long body whose length was not announced.
     stream.readIntoMemoryBlock (body, (ssize_t)maxToolVersionReplyBytes + 1);
     if (body.getSize() > (std::size_t)maxToolVersionReplyBytes)
         return {};
-    return body.toString();
+
+    // juce::String takes its bytes to be UTF-8 unchecked, and a stray continuation byte or a cut sequence
+    // makes its text functions read and copy past the end; a zero byte would hide the rest of the reply.
+    const auto* bytes = static_cast<const char*> (body.getData());
+    const auto size = (int)body.getSize();
+    if (std::find (bytes, bytes + size, '\0') != bytes + size ||
+        !juce::CharPointer_UTF8::isValidString (bytes, size))
+        return {};
+    return juce::String::fromUTF8 (bytes, size);
 }
-} // namespace
 
 juce::URL toolVersionCheckUrl (int softwareNumber)
 {
@@ -39,7 +48,7 @@ juce::String fetchLatestToolVersion (int softwareNumber)
         const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
                                  .withConnectionTimeoutMs (toolCheckConnectionTimeoutMs);
         const auto stream = toolVersionCheckUrl (softwareNumber).createInputStream (options);
-        return stream != nullptr ? readCappedReply (*stream) : juce::String();
+        return stream != nullptr ? readToolVersionReply (*stream) : juce::String();
     }
     catch (const std::exception&)
     {

@@ -26,4 +26,8 @@ juce::URL toolSupportPage();
 // The fetcher the tool uses: one GET on the firmware server, any status, the body read up to the size cap.
 juce::String fetchLatestToolVersion (int softwareNumber);
 
+// The reply body as text; the empty text when it is longer than the cap or is not text (a zero byte or bytes
+// that are not UTF-8), which no version reply can be.
+juce::String readToolVersionReply (juce::InputStream& stream);
+
 } // namespace PulzConfig

@@ -196,6 +196,7 @@ TEST_F (ReleaseListRequest, RejectsRepliesThatAreNotText)
         entry + std::string (1, '\0') + ";6.6:x", // a zero byte would hide the rest
         entry + "\xff",
         entry + "\xc3", // a cut UTF-8 sequence
+        "FWLIST:\xff",  // JUCE's text functions read past the end of such a string
     };
     for (const auto& reply : replies)
     {

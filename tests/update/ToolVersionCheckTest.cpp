@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace PulzConfig;
 using PulzConfig::TestSupport::LoopbackServer;
 
@@ -47,6 +50,34 @@ TEST_F (ToolVersionCheckTest, NoServerGivesNothing)
 {
     ServerRoots::use ({"http://127.0.0.1:1/", "http://127.0.0.1:1/"});
     EXPECT_EQ (fetchLatestToolVersion (toolSoftwareNumber), "");
+}
+
+// The body is handed to juce::String only when it is UTF-8 text: JUCE does not check, and a stray
+// continuation byte made trimming the reply read before its first byte and crash.
+TEST (ToolVersionReply, KeepsTextAndGivesNothingForBytesThatAreNotText)
+{
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        juce::String expected;
+    };
+    const std::vector<Case> cases{
+        {"a version with blanks", " 1.2.0\n", " 1.2.0\n"},
+        {"UTF-8 beyond ASCII", "1.2.0 \xe2\x9c\x93", juce::String::fromUTF8 ("1.2.0 \xe2\x9c\x93")},
+        {"empty", "", ""},
+        {"a stray continuation byte", std::string ("\xae") + "1", ""},
+        {"a cut sequence at the end", "1.2.\xe2\x82", ""},
+        {"a byte that starts no sequence", "1.2.0\xff", ""},
+        {"a zero byte", std::string ("1.2.0") + '\0' + "1.3", ""},
+        {"exactly the cap", std::string (maxToolVersionReplyBytes, '9'),
+         juce::String::repeatedString ("9", maxToolVersionReplyBytes)},
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryInputStream body (c.body.data(), c.body.size(), false);
+        EXPECT_EQ (readToolVersionReply (body), c.expected) << c.name;
+    }
 }
 
 TEST (ToolSupportPage, IsTheFixedSupportPathOfTheMakersSite)
