@@ -48,6 +48,8 @@ static constexpr std::uint8_t withDelay = 5; // plus page 11 with the MIDI Out 2
 constexpr bool isEditable (std::uint8_t layout) { return layout == base || layout == withDelay; }
 // A layout that only a newer version of the tool understands.
 constexpr bool isNewer (std::uint8_t layout) { return layout >= 6 && layout <= 254; }
+// What the user is told wherever such a layout stops an operation.
+static constexpr const char* newerToolText = "This Pulz requires a newer version of the Kestrin Config Tool.";
 } // namespace SettingsLayout
 
 // Removes preset index from the preset list; false, with the image unchanged, when out of range.

@@ -4,7 +4,6 @@ namespace PulzConfig
 {
 namespace
 {
-const juce::String newerLayoutText = "This Pulz requires a newer version of the Kestrin Config Tool.";
 const juce::String changedAfterReviewText =
     "Device settings or connection changed after review. Apply again to review the current values.";
 const juce::String cancelledText = "Apply cancelled before writing.";
@@ -25,7 +24,7 @@ bool isSuccess (WriteStatus status) { return status == WriteStatus::nothingToWri
 
 juce::String failedReadText (const DeviceInfo& fresh, const juce::String& otherwise)
 {
-    return SettingsLayout::isNewer (fresh.image.layout()) ? newerLayoutText : otherwise;
+    return SettingsLayout::isNewer (fresh.image.layout()) ? juce::String (SettingsLayout::newerToolText) : otherwise;
 }
 
 juce::String transferSoundsOrRefuse (const SoundTransfer& transfer, ConfigDevice& device, const DeviceInfo& expected,

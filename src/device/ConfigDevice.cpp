@@ -13,7 +13,6 @@ const juce::String bootloaderText = "A Pulz is in bootloader mode. Restart it in
 const juce::String identityText = "Could not read the Pulz identity over USB.";
 const juce::String checkSettingsText = "Could not check the Pulz's saved settings. Reconnect and try again.";
 const juce::String delayReadText = "Could not read MIDI Out 2 delay. Reconnect and try again.";
-const juce::String newerLayoutText = "This Pulz requires a newer version of the Kestrin Config Tool.";
 const juce::String incompatibleText = "The Pulz's saved settings are incompatible. Use Upgrade firmware to recover.";
 const juce::String readSettingsText = "Could not read the saved settings.";
 const juce::String restartVerifyText = "Could not verify the same Pulz after restart.";
@@ -149,7 +148,7 @@ void ConfigDevice::describeLayout (const DeviceInfo& info, bool pageRead)
 {
     const auto layout = info.image.layout();
     if (SettingsLayout::isNewer (layout))
-        lastError = newerLayoutText;
+        lastError = SettingsLayout::newerToolText;
     else if (info.hasSupportedFirmware() && lastError.isEmpty() && (! pageRead || ! SettingsLayout::isEditable (layout)))
         lastError = incompatibleText;
 }

@@ -6,7 +6,6 @@ namespace PulzConfig
 {
 namespace
 {
-const juce::String newerLayoutText = "This Pulz requires a newer version of the Kestrin Config Tool.";
 const juce::String loadChangedText = "The connected Pulz or saved-settings format changed.";
 const juce::String loadConnectionText = "The device connection changed while loading. Your edits were kept.";
 const juce::String reviewChangedText = "The connection or settings format changed. Check the connected Pulz and try again.";
@@ -52,7 +51,8 @@ DeviceSnapshot loadDevice (ConfigDevice& device, const DeviceInfo& expected, con
 
     const bool read = device.readSavedSettings (info);
     if (! read || ! info.isEditable() || info.generation != expected.generation)
-        snapshot.errorText = hasNewerLayout (info) ? newerLayoutText : loadChangedText;
+        snapshot.errorText =
+            hasNewerLayout (info) ? juce::String (SettingsLayout::newerToolText) : loadChangedText;
 
     if (snapshot.errorText.isEmpty())
         snapshot.errorText = readDeviceSounds (device, info, snapshot.sounds, cancel);
@@ -72,7 +72,7 @@ juce::String buildApplyReview (ConfigDevice& device, const DeviceInfo& expected,
 {
     auto& read = review.device;
     if (! device.readSavedSettings (read) || ! read.isEditable() || read.generation != expected.generation)
-        return hasNewerLayout (read) ? newerLayoutText : reviewChangedText;
+        return hasNewerLayout (read) ? juce::String (SettingsLayout::newerToolText) : reviewChangedText;
 
     if (draftType != read.deviceType)
         return otherModelText;

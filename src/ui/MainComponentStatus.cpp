@@ -10,7 +10,6 @@ namespace
 {
 const juce::String multipleDevicesText = "Multiple Pulzes connected. Connect only one device at a time to use the tool.";
 const juce::String presetFormText = "Preset form edited. Press Save Preset to include it.";
-const juce::String newerLayoutText = "This Pulz requires a newer version of the Kestrin Config Tool.";
 const juce::String recoveryModeText = "Update recovery mode. Install firmware from the Device tab to use the tool.";
 const juce::String adaptingTip = "The tool is adapting to the connected device.";
 const juce::String applyTip = "Send these settings and sounds to the connected Pulz.";
@@ -145,7 +144,7 @@ juce::String MainComponent::deviceNotice() const
     if (d.inBootloader)
         return recoveryModeText;
     if (hasNewerLayout (d))
-        return newerLayoutText;
+        return SettingsLayout::newerToolText;
     if (d.hasSupportedFirmware() && ! d.isEditable())
         return infoText;
     if (isBelowMinimum (d.firmwareCode))

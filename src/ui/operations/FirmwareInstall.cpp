@@ -6,7 +6,6 @@ namespace PulzConfig
 {
 namespace
 {
-const juce::String newerToolText = "This Pulz requires a newer version of the Kestrin Config Tool.";
 const juce::String multipleConnectedText =
     "Multiple Pulzes connected. Connect only one device at a time to use the tool.";
 const juce::String changedText = "The connected Pulz changed. Review the device and try again.";
@@ -37,7 +36,7 @@ bool isOtherDevice (const DetectedDevice& detected, const DeviceInfo& expected)
 juce::String snapshotError (bool refreshed, const DeviceInfo& fresh, const DeviceInfo& expected)
 {
     if (hasNewerLayout (fresh))
-        return newerToolText;
+        return SettingsLayout::newerToolText;
     if (fresh.multipleDevices)
         return multipleConnectedText;
     if (! refreshed || fresh.generation == 0 || fresh.generation != expected.generation)
