@@ -38,6 +38,28 @@ std::optional<TransferFault> FaultPlan::nextTransfer()
     return due;
 }
 
+void FaultPlan::failBootCommand (std::uint8_t command, TransferFault fault, int times)
+{
+    commandFaults.push_back ({command, fault, times});
+}
+
+std::optional<TransferFault> FaultPlan::faultFor (Mode mode, const std::vector<std::uint8_t>& packet)
+{
+    if (mode != Mode::bootloader)
+        return std::nullopt;
+    const std::uint32_t command = commandOf (mode, packet);
+    for (auto entry = commandFaults.begin(); entry != commandFaults.end(); ++entry)
+    {
+        if (entry->command != command || entry->times == 0)
+            continue;
+        const TransferFault fault = entry->fault;
+        if (entry->times > 0 && --entry->times == 0)
+            commandFaults.erase (entry);
+        return fault;
+    }
+    return std::nullopt;
+}
+
 void FaultPlan::overrideConfigAnswer (std::uint32_t commandWord, std::uint32_t answer, int times)
 {
     overrides.push_back ({Mode::normal, commandWord, answer, times});

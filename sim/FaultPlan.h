@@ -15,6 +15,9 @@ public:
     void armTransfer (int n, TransferFault fault);
     // Counts one bulk transfer and returns the fault armed for it, if any.
     std::optional<TransferFault> nextTransfer();
+    void failBootCommand (std::uint8_t command, TransferFault fault, int times);
+    // The fault armed for this packet on its way to the device, if any.
+    std::optional<TransferFault> faultFor (Mode mode, const std::vector<std::uint8_t>& packet);
 
     void overrideConfigAnswer (std::uint32_t commandWord, std::uint32_t answer, int times);
     void overrideBootStatus (std::uint8_t command, std::uint32_t status, int times);
@@ -35,7 +38,15 @@ private:
         int times;
     };
 
+    struct CommandFault
+    {
+        std::uint8_t command;
+        TransferFault fault;
+        int times;
+    };
+
     std::vector<ArmedTransfer> transfers;
+    std::vector<CommandFault> commandFaults;
     std::vector<Override> overrides;
 };
 

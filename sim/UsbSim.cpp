@@ -54,6 +54,11 @@ void failTransfer (int n, TransferFault fault)
     underLock ([&] (VirtualBus& bus) { bus.faults().armTransfer (n, fault); });
 }
 
+void failBootCommand (std::uint8_t command, TransferFault fault, int times)
+{
+    underLock ([&] (VirtualBus& bus) { bus.faults().failBootCommand (command, fault, times); });
+}
+
 void overrideAnswer (std::uint32_t commandWord, std::uint32_t answer, int times)
 {
     underLock ([&] (VirtualBus& bus) { bus.faults().overrideConfigAnswer (commandWord, answer, times); });

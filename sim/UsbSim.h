@@ -180,6 +180,9 @@ void editDevice (DeviceId id, const std::function<void (DeviceSpec&)>& edit);
 // The n-th bulk transfer from now on (1 = the next one) fails as given.
 void failTransfer (int n, TransferFault fault);
 static constexpr int everyTime = -1;
+// Bootloader: the OUT transfers of the next `times` packets of command byte `command` fail as given, before the
+// device sees them.
+void failBootCommand (std::uint8_t command, TransferFault fault, int times = everyTime);
 // Normal mode: the next `times` commands whose first word equals `commandWord` are answered by the 4-byte
 // `answer` alone, after the device has acted on them.
 void overrideAnswer (std::uint32_t commandWord, std::uint32_t answer, int times = everyTime);

@@ -214,7 +214,9 @@ int VirtualBus::performTransfer (libusb_device_handle& handle, unsigned char end
     if (owner == nullptr)
         return LIBUSB_ERROR_NOT_FOUND;
     ++eventCounts.transfers;
-    const std::optional<TransferFault> fault = plan.nextTransfer();
+    std::optional<TransferFault> fault = plan.nextTransfer();
+    if (!fault && (endpoint & directionIn) == 0)
+        fault = plan.faultFor (slot->state.mode, std::vector<std::uint8_t> (data, data + length));
     if (fault == TransferFault::unplug)
     {
         unplug (handle.device->enumeration.device);

@@ -83,9 +83,11 @@ FirmwareImageResult check (const juce::MemoryBlock& image, const FirmwareRelease
     if (readHalfWord (image, formatOffset) != formatWord)
         return FirmwareImageResult::newerFormat;
 
-    // 64-bit arithmetic: a page count near 2^32 must not wrap around to a small size.
+    // 64-bit arithmetic: a page count near 2^32 must not wrap around to a small size. An image without
+    // pages is refused here, before any device is touched: flashing it would erase the firmware and write
+    // nothing in its place.
     const std::uint64_t pageCount = readWord (image, pageCountOffset);
-    if (image.getSize() != recordSize * pageCount + headerSize + trailerSize ||
+    if (pageCount == 0 || image.getSize() != recordSize * pageCount + headerSize + trailerSize ||
         readHalfWord (image, firmwareCodeOffset) != expected.version.code ||
         normalisedType (readHalfWord (image, deviceTypeOffset)) != normalisedType (imageDeviceType))
         return FirmwareImageResult::invalidImage;

@@ -14,7 +14,7 @@ enum class FirmwareImageResult
     downloadFailed = 1,
     fileMissing = 2,  // missing, empty, unreadable or a folder
     invalidName = 3,  // the file name does not follow the firmware file name rule
-    invalidImage = 4, // structure, checksums, hash, version or device type do not match
+    invalidImage = 4, // no pages, or structure, checksums, hash, version or device type do not match
     newerFormat = 5,  // a file format this tool does not know yet
 };
 

@@ -132,17 +132,12 @@ bool FirmwareUpgrader::waitForNormalFirmware (bool setsProgress)
     return false;
 }
 
-// Nothing is programmed: every page is staged and its CRC compared by the device. An image without pages
-// is refused, as flashing it would erase the whole firmware.
+// Nothing is programmed: every page is staged and its CRC compared by the device. The loaded image has at
+// least one page: the image check refuses one without.
 bool FirmwareUpgrader::verifyImageOnDevice (const juce::String& versionText)
 {
     if (!connectBootloader())
         return false;
-    if (catalog.pageCount <= 0)
-    {
-        lastError = invalidImageText (versionText);
-        return false;
-    }
     for (int record = 0; record < catalog.pageCount; ++record)
     {
         if (stopRequested())

@@ -48,19 +48,6 @@ TEST (FirmwareImage, AcceptsASoundImageAndKeepsItsPages)
     EXPECT_EQ (catalog.imageVersion().text, juce::String ("6.5"));
 }
 
-TEST (FirmwareImage, AcceptsAnImageWithoutPagesWhoseTrailerCoversTheHeader)
-{
-    FirmwareImageBuilder builder;
-    builder.pageWords.clear();
-    const auto image = builder.build();
-    ASSERT_EQ (image.getSize(), 36u);
-
-    FirmwareCatalog catalog;
-    EXPECT_EQ (verify (catalog, image, FirmwareImageBuilder::releaseFor (image, "6.5")),
-               FirmwareImageResult::valid);
-    EXPECT_EQ (catalog.pageCount, 0);
-}
-
 // Each case breaks one rule of the format; the release always announces the bytes as they are, so only the
 // broken rule can fail.
 TEST (FirmwareImage, RejectsMalformedImagesAndFreesThem)
@@ -91,6 +78,10 @@ TEST (FirmwareImage, RejectsMalformedImagesAndFreesThem)
         {"one byte shorter", noSetUp, [] (juce::MemoryBlock& m) { m.setSize (m.getSize() - 1); },
          FirmwareImageResult::invalidImage},
         {"page count wraps the size", noSetUp, [] (juce::MemoryBlock& m) { putWord (m, 8, 0x80000003u); },
+         FirmwareImageResult::invalidImage},
+        // Sound in every other respect (36 bytes, the trailer over the header alone), but flashing it would
+        // erase the firmware and write nothing.
+        {"no pages", [] (FirmwareImageBuilder& b) { b.pageWords.clear(); }, noDamage,
          FirmwareImageResult::invalidImage},
         {"page 3", [] (FirmwareImageBuilder& b) { b.pageWords = {3}; }, noDamage,
          FirmwareImageResult::invalidImage},

@@ -25,7 +25,7 @@ using SimMidi::MidiBus;
 using SentReport = std::tuple<std::uint16_t, std::uint16_t, juce::String>;
 
 // A fresh bus and an upgrader whose waits return at once (counted, with a hook), whose MIDI ports mirror the
-// bus and whose statistics reports are recorded instead of posted.
+// bus, whose statistics reports are recorded instead of posted and whose web requests go to `fetch`.
 class UpgraderTest : public ::testing::Test
 {
 protected:
@@ -44,7 +44,8 @@ protected:
         services.sendStatistics =
             [this] (std::uint16_t type, std::uint16_t previous, const juce::String& version)
         { reports.emplace_back (type, previous, version); };
-        services.fetch = [] (const juce::URL&, juce::MemoryBlock&, int) { return juce::String ("offline"); };
+        services.fetch = [this] (const juce::URL& address, juce::MemoryBlock& body, int cap)
+        { return fetch (address, body, cap); };
         upgrader =
             std::make_unique<Kestrin::FirmwareUpgrader> ([this] (bool success, const juce::String& message)
                                                          { completions.emplace_back (success, message); },
@@ -70,6 +71,9 @@ protected:
     int pauses = 0;
     std::function<void()> onPause;
     std::vector<SentReport> reports;
+    // The firmware server as the upgrader reaches it; by default it cannot be reached.
+    PulzConfig::HttpFetcher fetch = [] (const juce::URL&, juce::MemoryBlock&, int)
+    { return juce::String ("offline"); };
     std::vector<std::pair<bool, juce::String>> completions;
 };
 
