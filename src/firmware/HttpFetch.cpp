@@ -1,5 +1,8 @@
 #include "firmware/HttpFetch.h"
 
+#include "firmware/ServerRoots.h"
+#include "firmware/WebRequest.h"
+
 namespace PulzConfig
 {
 
@@ -11,19 +14,6 @@ namespace
 {
 constexpr int connectionTimeoutMs = 5000;
 constexpr int redirectsToFollow = 3;
-constexpr int firstSuccessStatus = 200;
-constexpr int lastSuccessStatus = 299;
-
-bool isSuccessStatus (int statusCode)
-{
-    return statusCode >= firstSuccessStatus && statusCode <= lastSuccessStatus;
-}
-
-bool streamReportsError (juce::InputStream& stream)
-{
-    const auto* web = dynamic_cast<juce::WebInputStream*> (&stream);
-    return web != nullptr && web->isError();
-}
 
 juce::String fail (juce::MemoryBlock& destination, const char* message)
 {
@@ -31,16 +21,17 @@ juce::String fail (juce::MemoryBlock& destination, const char* message)
     return message;
 }
 
-juce::String readBody (juce::InputStream& stream, juce::MemoryBlock& destination, int maxBytes)
+juce::String readBody (WebRequest& request, juce::MemoryBlock& destination, int maxBytes)
 {
-    const auto announcedLength = stream.getTotalLength();
+    const auto announcedLength = request.announcedLength();
     if (maxBytes <= 0 || announcedLength > maxBytes)
         return responseTooLargeMessage;
 
     // One byte beyond the cap reveals an over-long body whose length was not announced.
-    const auto bytesRead = stream.readIntoMemoryBlock (destination, (ssize_t)maxBytes + 1);
+    const auto bytesRead = request.read (destination, (std::size_t)maxBytes + 1);
 
-    if (streamReportsError (stream))
+    // A body cut off by a transfer error, the deadline or a stop request is no answer.
+    if (request.failed())
         return fail (destination, cannotAccessServerMessage);
     if (destination.getSize() > (std::size_t)maxBytes)
         return fail (destination, responseTooLargeMessage);
@@ -55,16 +46,11 @@ juce::String httpFetch (const juce::URL& url, juce::MemoryBlock& destination, in
     destination.reset();
     try
     {
-        int statusCode = 0;
-        const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                 .withConnectionTimeoutMs (connectionTimeoutMs)
-                                 .withNumRedirectsToFollow (redirectsToFollow)
-                                 .withStatusCode (&statusCode);
-        const auto stream = url.createInputStream (options);
-
-        if (stream == nullptr || !isSuccessStatus (statusCode))
+        WebRequest request (
+            url, {false, connectionTimeoutMs, redirectsToFollow, ServerRoots::current().downloadDeadlineMs});
+        if (!request.open() || !request.succeeded())
             return cannotAccessServerMessage;
-        return readBody (*stream, destination, maxBytes);
+        return readBody (request, destination, maxBytes);
     }
     catch (const std::exception&)
     {

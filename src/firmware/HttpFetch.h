@@ -15,7 +15,9 @@ extern const char* const cannotAccessServerMessage;
 extern const char* const responseTooLargeMessage;
 
 // The fetcher every firmware download uses. Blocking: call it on a background thread only. Follows at most
-// three redirects, waits at most 5000 ms for the connection and accepts only a status of 200 to 299.
+// three redirects, each only to an https address, waits at most 5000 ms for the connection, accepts only a
+// status of 200 to 299, and gives up with the cannot-access text at the download deadline of ServerRoots or
+// when the calling thread is asked to stop.
 juce::String httpFetch (const juce::URL& url, juce::MemoryBlock& destination, int maxBytes);
 
 } // namespace PulzConfig

@@ -2,6 +2,7 @@
 
 #include "core/DeviceType.h"
 #include "firmware/ServerRoots.h"
+#include "firmware/WebRequest.h"
 
 namespace PulzConfig
 {
@@ -65,11 +66,15 @@ void StatisticsReport::send (const StatisticsEnvironment& environment) const noe
     try
     {
         const auto url = reportUrl (formFields (environment, StatisticsSettings::current()));
-        const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                                 .withConnectionTimeoutMs (connectionTimeoutMs);
-        // Nothing depends on the answer; it is read only so that the server sees the exchange finish.
-        if (const auto stream = url.createInputStream (options))
-            stream->readEntireStreamAsString();
+        WebRequest request (url, {true, connectionTimeoutMs, redirectsToFollow,
+                                  ServerRoots::current().shortRequestDeadlineMs});
+        // Nothing depends on the answer; its start is read only so that the server sees the exchange
+        // finish, and the restart wait that follows is held up by no more than the deadline.
+        if (request.open())
+        {
+            juce::MemoryBlock reply;
+            request.read (reply, ServerRoots::statisticsReplyMaxBytes);
+        }
     }
     catch (...)
     {

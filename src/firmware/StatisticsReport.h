@@ -22,6 +22,7 @@ public:
 
     static constexpr const char* path = "stats.php"; // under the firmware server's root
     static constexpr int connectionTimeoutMs = 5000;
+    static constexpr int redirectsToFollow = 5;
 
     StatisticsReport (std::uint16_t detectedDeviceType, std::uint16_t previousFirmwareCode,
                       const juce::String& installedVersion);
@@ -32,8 +33,9 @@ public:
                            const StatisticsSettings& settings) const;
 
     // Posts the fields, URL-encoded in the body, to the current firmware server with the current
-    // credential pair, and drops the reply. Blocks for up to the connection time-out and then the reply:
-    // call it on the upgrader's thread only. Every failure is silent and nothing is thrown.
+    // credential pair, and drops the reply after reading at most its first few KiB. Blocks until the
+    // exchange ends, at the latest by the short request deadline of ServerRoots: call it on the upgrader's
+    // thread only. Every failure is silent and nothing is thrown.
     void send (const StatisticsEnvironment& environment) const noexcept;
 
 private:

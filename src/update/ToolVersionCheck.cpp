@@ -1,6 +1,7 @@
 #include "update/ToolVersionCheck.h"
 
 #include "firmware/ServerRoots.h"
+#include "firmware/WebRequest.h"
 
 #include <algorithm>
 
@@ -45,10 +46,19 @@ juce::String fetchLatestToolVersion (int softwareNumber)
 {
     try
     {
-        const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                 .withConnectionTimeoutMs (toolCheckConnectionTimeoutMs);
-        const auto stream = toolVersionCheckUrl (softwareNumber).createInputStream (options);
-        return stream != nullptr ? readToolVersionReply (*stream) : juce::String();
+        WebRequest request (toolVersionCheckUrl (softwareNumber),
+                            {false, toolCheckConnectionTimeoutMs, toolCheckRedirectsToFollow,
+                             ServerRoots::current().shortRequestDeadlineMs});
+        if (!request.open() || !request.succeeded())
+            return {};
+
+        // An error page or a body that broke off is no answer, whatever text it holds.
+        juce::MemoryBlock body;
+        request.read (body, (std::size_t)maxToolVersionReplyBytes + 1);
+        if (!request.bodyComplete())
+            return {};
+        juce::MemoryInputStream reply (body, false);
+        return readToolVersionReply (reply);
     }
     catch (const std::exception&)
     {

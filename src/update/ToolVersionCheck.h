@@ -14,6 +14,7 @@ using ToolVersionFetcher = std::function<juce::String (int softwareNumber)>;
 // The number under which the firmware server knows this tool.
 static constexpr int toolSoftwareNumber = 2;
 static constexpr int toolCheckConnectionTimeoutMs = 5000;
+static constexpr int toolCheckRedirectsToFollow = 5;
 // A version text is at most 29 characters; a longer reply is not an answer to this question.
 static constexpr int maxToolVersionReplyBytes = 256;
 
@@ -23,7 +24,9 @@ static constexpr const char* makerWebSite = "https://www.kestrin.example/";
 juce::URL toolVersionCheckUrl (int softwareNumber);
 juce::URL toolSupportPage();
 
-// The fetcher the tool uses: one GET on the firmware server, any status, the body read up to the size cap.
+// The fetcher the tool uses: one GET on the firmware server, following redirects only to https addresses and
+// ending by the short request deadline of ServerRoots. Only a final status of 200 to 299 with a body read
+// whole, within the size cap, is an answer; anything else gives the empty text.
 juce::String fetchLatestToolVersion (int softwareNumber);
 
 // The reply body as text; the empty text when it is longer than the cap or is not text (a zero byte or bytes

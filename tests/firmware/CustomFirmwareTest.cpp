@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "device/ConfigWorker.h"
 #include "firmware/CustomFirmwareDownload.h"
 #include "firmware/CustomFirmwareJobs.h"
 #include "firmware/CustomFirmwareListing.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -559,6 +561,45 @@ TEST (CustomFirmwareServer, ListsAndDownloadsThroughTheRealFetcher)
 
     ServerRoots::use (previous);
     folder.deleteRecursively();
+}
+
+// Closing the window destroys the worker, which waits for its running job. A listing the server drips would
+// run for minutes under the download deadline; the worker's stop request cancels it within seconds.
+TEST (CustomFirmwareServer, DestroyingTheWorkerCancelsADrippedListing)
+{
+    constexpr double shutdownBoundMs = 3000; // the drip itself goes on for TestSupport::dripLimit
+    std::atomic<bool> requested{false};
+    LoopbackServer server (
+        [&requested] (httplib::Server& s)
+        {
+            s.Get ("/firmware/",
+                   [&requested] (const httplib::Request&, httplib::Response& r)
+                   {
+                       requested = true;
+                       TestSupport::dripBody (r);
+                   });
+        });
+    const auto previous = ServerRoots::current();
+    ServerRoots::use ({previous.firmwareServer, server.root()});
+
+    FirmwareListResult result; // written on the worker thread, read once it has ended
+    auto worker = std::make_unique<ConfigWorker>();
+    worker->post (
+        [&result] (ConfigDevice&, const CancelCheck&)
+        {
+            const FirmwareDeviceCheck deviceFits = [] (const DeviceInfo&) { return juce::String(); };
+            result = runCustomFirmwareListJob (pulzDevice(), true, deviceFits, {}, httpFetch);
+        });
+    for (int tries = 0; tries < 500 && !requested; ++tries)
+        juce::Thread::sleep (10);
+    EXPECT_TRUE (requested);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    worker.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, shutdownBoundMs);
+    EXPECT_EQ (result.note, cannotAccessServerMessage);
+    EXPECT_TRUE (result.entries.empty());
+    ServerRoots::use (previous);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "firmware/HttpFetch.h"
+#include "firmware/WebRequest.h"
 #include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -93,12 +94,9 @@ void addRoutes (httplib::Server& server)
                                                 return false;
                                             });
                 });
-    server.Get (R"(/redirect/(\d+))",
-                [] (const httplib::Request& q, httplib::Response& r)
-                {
-                    const auto left = std::stoi (q.matches[1]);
-                    r.set_redirect (left > 1 ? "/redirect/" + std::to_string (left - 1) : "/body");
-                });
+    // Redirects to the address in its query.
+    server.Get ("/redirect", [] (const httplib::Request& q, httplib::Response& r)
+                { r.set_redirect (q.get_param_value ("to")); });
 }
 
 class HttpFetch : public ::testing::Test
@@ -132,7 +130,6 @@ TEST_F (HttpFetch, AcceptsOnlyCompleteSuccessfulBodiesWithinTheCap)
         {"unannounced", 100, nullptr, 11},
         {"sized/" + exact, imageCap, nullptr, (std::size_t)imageCap},
         {"unannounced/" + exact, imageCap, nullptr, (std::size_t)imageCap},
-        {"redirect/3", 100, nullptr, 5},
         {"body", 4, responseTooLargeMessage, 0},
         {"body", 0, responseTooLargeMessage, 0},
         {"body", -1, responseTooLargeMessage, 0},
@@ -143,7 +140,6 @@ TEST_F (HttpFetch, AcceptsOnlyCompleteSuccessfulBodiesWithinTheCap)
         {"missing", 100, cannotAccessServerMessage, 0},
         {"failing", 100, cannotAccessServerMessage, 0},
         {"short", 2000, cannotAccessServerMessage, 0},
-        {"redirect/4", 100, cannotAccessServerMessage, 0},
         {"nothing/here", 100, cannotAccessServerMessage, 0},
     };
     for (const auto& c : cases)
@@ -153,6 +149,58 @@ TEST_F (HttpFetch, AcceptsOnlyCompleteSuccessfulBodiesWithinTheCap)
         EXPECT_EQ (error, juce::String (c.error == nullptr ? "" : c.error)) << c.path << " cap " << c.cap;
         EXPECT_EQ (destination.getSize(), c.bodySize) << c.path << " cap " << c.cap;
     }
+}
+
+// The loopback server speaks plain http, so every redirect it gives, a relative one included, must be refused
+// without its target being requested.
+TEST_F (HttpFetch, FollowsNoRedirectToAnAddressThatIsNotHttps)
+{
+    const auto file = juce::File::createTempFile ("kestrin-redirect");
+    ASSERT_TRUE (file.replaceWithText ("local"));
+    const std::vector<std::string> targets{
+        server->root() + "body",
+        "/body",
+        "body",
+        "//127.0.0.1:" + std::to_string (server->port()) + "/body",
+        juce::URL (file).toString (false).toStdString(),
+        "ftp://127.0.0.1:" + std::to_string (server->port()) + "/body",
+    };
+    for (const auto& target : targets)
+    {
+        const auto requestsBefore = server->requestTargets().size();
+        juce::MemoryBlock destination;
+        const auto redirect = "redirect?to=" + juce::URL::addEscapeChars (target, true).toStdString();
+        EXPECT_EQ (httpFetch (address (redirect), destination, 100), juce::String (cannotAccessServerMessage))
+            << target;
+        EXPECT_TRUE (destination.isEmpty()) << target;
+        EXPECT_EQ (server->requestTargets().size(), requestsBefore + 1) << target << " was requested";
+    }
+    file.deleteFile();
+}
+
+TEST (RedirectTarget, ResolvesLikeABrowserAndKeepsOnlyHttpsAddresses)
+{
+    const juce::URL from ("https://fw.test/pulz/list?deviceid=16");
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"https://other.test/a.fw", "https://other.test/a.fw"},
+        {"HTTPS://Other.test/a.fw", "HTTPS://Other.test/a.fw"},
+        {" https://other.test/a.fw\r", "https://other.test/a.fw"},
+        {"/beta/b.fw", "https://fw.test/beta/b.fw"},
+        {"c.fw", "https://fw.test/pulz/c.fw"},
+        {"?deviceid=1", "https://fw.test/pulz/list?deviceid=1"},
+        {"//cdn.test/d.fw", "https://cdn.test/d.fw"},
+        {"http://fw.test/pulz/list", ""},
+        {"file:///etc/passwd", ""},
+        {"ftp://fw.test/a.fw", ""},
+        {"javascript:alert(1)", ""},
+    };
+    for (const auto& [location, expected] : cases)
+        EXPECT_EQ (httpsRedirectTarget (from, location).toString (true), juce::String (expected)) << location;
+
+    EXPECT_TRUE (httpsRedirectTarget (juce::URL ("http://127.0.0.1:8/a"), "/b").isEmpty())
+        << "a relative redirect from plain http stays plain http";
+    EXPECT_EQ (httpsRedirectTarget (juce::URL ("https://fw.test"), "e.fw").toString (true),
+               juce::String ("https://fw.test/e.fw"));
 }
 
 TEST_F (HttpFetch, RefusesAnAnnouncedLengthAboveTheCapWithoutReadingTheBody)

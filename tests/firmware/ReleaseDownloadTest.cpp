@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "firmware/FirmwareImageBuilder.h"
+#include "firmware/FirmwareImageResult.h"
 #include "firmware/ReleaseDownloads.h"
 #include "firmware/ServerRoots.h"
 #include "support/LoopbackServer.h"
@@ -8,15 +9,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace PulzConfig;
+using PulzConfig::TestSupport::dripBody;
 using PulzConfig::TestSupport::FirmwareImageBuilder;
 using PulzConfig::TestSupport::LoopbackServer;
 
 namespace
 {
 constexpr const char* binary = "application/octet-stream";
+// Within the image cap; dripped it would take more than eight minutes.
+constexpr std::size_t slowImageBytes = 100000;
+// Short for the test; the program allows minutes. A cancelled request returns within about a second more.
+constexpr int testDownloadDeadlineMs = 500;
+constexpr double deadlineSlackMs = 2500;
+
+double millisecondsTaken (const std::function<void()>& work)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    work();
+    return juce::Time::getMillisecondCounterHiRes() - started;
+}
 
 juce::MemoryBlock imageWithCode (std::uint16_t code)
 {
@@ -55,6 +70,10 @@ protected:
                 serveImage (s, "/firmware-pulz2-6.5.fw", release65);
                 serveImage (s, "/beta/firmware-pulz2-6.6-beta.fw", beta66);
                 serveImage (s, "/firmware-pulz2-6.3.fw", release63);
+                // The same list and image, dripped.
+                s.Get ("/slow/", [] (const httplib::Request&, httplib::Response& r) { dripBody (r); });
+                s.Get ("/slow/firmware-pulz2-6.5.fw",
+                       [] (const httplib::Request&, httplib::Response& r) { dripBody (r, slowImageBytes); });
             });
         ServerRoots::use ({server->root(), server->root() + "downloads/"});
     }
@@ -119,6 +138,29 @@ TEST_F (ReleaseDownload, FailsWithoutKeepingAnImage)
         EXPECT_TRUE (catalog.imageBytes.isEmpty()) << c.version;
         EXPECT_EQ (server->requestTargets().back(), std::string (c.target)) << c.version;
     }
+}
+
+// A body dripped under curl's low-speed limit would hold a list for over an hour and an image for hours.
+TEST_F (ReleaseDownload, ADrippedListOrImageFailsWithTheCannotAccessTextByTheDeadline)
+{
+    auto catalog = listedCatalog();
+    ServerRoots slow{server->root() + "slow/", server->root() + "downloads/"};
+    slow.downloadDeadlineMs = testDownloadDeadlineMs;
+    ServerRoots::use (slow);
+
+    FirmwareImageResult imageResult = FirmwareImageResult::valid;
+    EXPECT_LT (millisecondsTaken ([&] { imageResult = downloadFirmware (catalog, "6.5", {}, httpFetch); }),
+               testDownloadDeadlineMs + deadlineSlackMs);
+    EXPECT_EQ (releaseImageMessage (imageResult, "6.5"), juce::String (cannotAccessServerMessage));
+    EXPECT_TRUE (catalog.imageBytes.isEmpty());
+    EXPECT_EQ (server->requestTargets().back(), "/slow/firmware-pulz2-6.5.fw");
+
+    juce::String listError;
+    EXPECT_LT (millisecondsTaken ([&] { downloadFirmwareList (catalog, listError, 16, httpFetch); }),
+               testDownloadDeadlineMs + deadlineSlackMs);
+    EXPECT_EQ (listError, juce::String (cannotAccessServerMessage));
+    EXPECT_TRUE (catalog.releases.empty());
+    EXPECT_EQ (server->requestTargets().back(), "/slow/?deviceid=16");
 }
 
 TEST_F (ReleaseDownload, ReportsAnEmptyListForOtherDevices)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -187,6 +188,57 @@ TEST_F (StatisticsReportSending, PostsTheFieldsUrlEncodedInOrderToStatsPhpUnderT
                               "&fw_version_from=6.5&fw_version_to=6.6-beta&os_type=Windows"
                               "&os_version=Windows%2011&app_name=Kestrin%20Config%20Tool&app_version=1.0"
                               "&user_region=DE&user_language=de&display_language=de-DE");
+}
+
+// A server that floods the reply or drips it: the report reads no more than a few KiB of it and ends by its
+// deadline, so the restart wait that follows it is held up for seconds at most.
+class StatisticsReportHostileServer : public ::testing::Test
+{
+protected:
+    static constexpr int testDeadlineMs = 500;
+    // A cancelled request returns within about a second more.
+    static constexpr double deadlineSlackMs = 2500;
+    // What the kernel's socket buffers can take in before the closed connection stops the flood.
+    static constexpr std::size_t bufferedBytesBound = std::size_t{64} << 20;
+
+    void TearDown() override { ServerRoots::use ({}); }
+
+    double millisecondsToSendTo (const std::string& folder)
+    {
+        ServerRoots roots{server.root() + folder, server.root() + "downloads/"};
+        roots.shortRequestDeadlineMs = testDeadlineMs;
+        ServerRoots::use (roots);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        StatisticsReport (DeviceType::pulz2, firmware6_5, "6.6").send (windows11);
+        return juce::Time::getMillisecondCounterHiRes() - started;
+    }
+
+    std::atomic<std::size_t> flooded{0};
+    LoopbackServer server{[this] (httplib::Server& s)
+                          {
+                              s.Post ("/flood/stats.php",
+                                      [this] (const httplib::Request&, httplib::Response& r)
+                                      { TestSupport::floodBody (r, flooded); });
+                              s.Post ("/drip/stats.php", [] (const httplib::Request&, httplib::Response& r)
+                                      { TestSupport::dripBody (r); });
+                          }};
+};
+
+TEST_F (StatisticsReportHostileServer, AnEndlessReplyIsCutAfterItsFirstKiB)
+{
+    EXPECT_LT (millisecondsToSendTo ("flood/"), testDeadlineMs + deadlineSlackMs);
+    EXPECT_EQ (server.requestTargets(), std::vector<std::string>{"/flood/stats.php"});
+    EXPECT_GT (flooded.load(), 0u);
+    EXPECT_LT (flooded.load(), bufferedBytesBound);
+}
+
+TEST_F (StatisticsReportHostileServer, ADrippedReplyEndsTheReportByItsDeadline)
+{
+    // Dripped, the 4 KiB the report would read take twenty seconds.
+    const auto taken = millisecondsToSendTo ("drip/");
+    EXPECT_GE (taken, testDeadlineMs - 50.0);
+    EXPECT_LT (taken, testDeadlineMs + deadlineSlackMs);
+    EXPECT_EQ (server.requestTargets(), std::vector<std::string>{"/drip/stats.php"});
 }
 
 TEST_F (StatisticsReportSending, AnUnreachableServerIsIgnoredSilently)

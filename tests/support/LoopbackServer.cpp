@@ -1,5 +1,6 @@
 #include "support/LoopbackServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -11,7 +12,55 @@ namespace
 constexpr const char* loopbackHost = "127.0.0.1";
 // stop() only ends a loop that has started (and must be called once): the destructor polls for the start.
 constexpr auto startPollInterval = std::chrono::milliseconds (1);
+
+constexpr const char* binary = "application/octet-stream";
+constexpr std::size_t dripBytes = 20;
+constexpr auto dripInterval = std::chrono::milliseconds (100);
+constexpr std::size_t floodChunk = 65536;
+constexpr std::size_t floodLimit = std::size_t{1} << 30;
+
+// Writes drops until the client goes away, the limit has passed or, when bytesToSend is not 0, all are sent.
+bool drip (httplib::DataSink& sink, std::size_t bytesToSend)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + dripLimit;
+    const std::string drop (dripBytes, 'd');
+    for (std::size_t sent = 0; bytesToSend == 0 || sent < bytesToSend; sent += dripBytes)
+    {
+        const auto size = bytesToSend == 0 ? dripBytes : std::min (dripBytes, bytesToSend - sent);
+        if (std::chrono::steady_clock::now() > giveUp || !sink.write (drop.data(), size))
+            return false;
+        std::this_thread::sleep_for (dripInterval);
+    }
+    return true;
+}
 } // namespace
+
+void dripBody (httplib::Response& response, std::size_t announcedLength)
+{
+    if (announcedLength == 0)
+        response.set_content_provider (binary, [] (std::size_t, httplib::DataSink& sink)
+                                       { return drip (sink, 0); }); // the server closes after it
+    else
+        response.set_content_provider (announcedLength, binary,
+                                       [] (std::size_t, std::size_t length, httplib::DataSink& sink)
+                                       { return drip (sink, length); });
+}
+
+void floodBody (httplib::Response& response, std::atomic<std::size_t>& sent)
+{
+    response.set_content_provider (binary,
+                                   [&sent] (std::size_t, httplib::DataSink& sink)
+                                   {
+                                       const std::string chunk (floodChunk, 'f');
+                                       for (std::size_t total = 0; total < floodLimit; total += chunk.size())
+                                       {
+                                           if (!sink.write (chunk.data(), chunk.size()))
+                                               return false;
+                                           sent += chunk.size();
+                                       }
+                                       return false;
+                                   });
+}
 
 LoopbackServer::LoopbackServer (const Routes& addRoutes)
 {

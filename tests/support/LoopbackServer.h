@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -41,5 +42,16 @@ private:
     mutable std::mutex targetsLock;
     std::vector<std::string> targets;
 };
+
+// A body that trickles at about 200 bytes per second: slow enough that a firmware image would take hours,
+// fast enough that curl's low-speed abort (under 100 bytes per second) never fires. Sent with the given
+// Content-Length, or without one when it is 0. Ends when the client goes away, or after dripLimit at the
+// latest so that the server can always stop.
+void dripBody (httplib::Response& response, std::size_t announcedLength = 0);
+static constexpr auto dripLimit = std::chrono::seconds (20);
+
+// A body without end sent as fast as the client takes it, up to 1 GiB; the bytes the server managed to
+// hand over until the client went away are added to sent.
+void floodBody (httplib::Response& response, std::atomic<std::size_t>& sent);
 
 } // namespace PulzConfig::TestSupport

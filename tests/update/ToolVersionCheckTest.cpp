@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using namespace PulzConfig;
@@ -13,22 +16,64 @@ using PulzConfig::TestSupport::LoopbackServer;
 
 namespace
 {
+// Short for the test; the program allows a few seconds. A cancelled request returns within about a second
+// more.
+constexpr int testDeadlineMs = 500;
+constexpr double deadlineSlackMs = 2500;
+
+// The software numbers 4 and up stand for servers that answer with a newer version in a way that is no
+// answer.
+void answer (int softwareNumber, httplib::Response& r)
+{
+    constexpr const char* newer = "9.9.9";
+    switch (softwareNumber)
+    {
+    case 2:
+        return r.set_content (" 1.2.0\n", "text/plain");
+    case 4:
+        r.status = 404;
+        return r.set_content (newer, "text/plain");
+    case 5:
+        r.status = 500;
+        return r.set_content (newer, "text/plain");
+    case 6: // announces 100 bytes and drops the connection after the version
+        return r.set_content_provider (100, "text/plain",
+                                       [newer] (std::size_t, std::size_t, httplib::DataSink& sink)
+                                       {
+                                           sink.write (newer, 5);
+                                           return false;
+                                       });
+    case 7: // sends the version, then drips on
+        return r.set_content_provider ("text/plain",
+                                       [newer] (std::size_t offset, httplib::DataSink& sink)
+                                       {
+                                           if (offset == 0)
+                                               return sink.write (newer, 5);
+                                           std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                                           return offset < 300 && sink.write (" ", 1);
+                                       });
+    case 8: // sends it on to the right number, over plain http
+        return r.set_redirect ("/versionchecker.php?software=2");
+    default:
+        return r.set_content (std::string (maxToolVersionReplyBytes + 1, '9'), "text/plain");
+    }
+}
+
 void addRoutes (httplib::Server& server)
 {
-    server.Get ("/versionchecker.php",
-                [] (const httplib::Request& q, httplib::Response& r)
-                {
-                    if (q.get_param_value ("software") == "2")
-                        r.set_content (" 1.2.0\n", "text/plain");
-                    else
-                        r.set_content (std::string (maxToolVersionReplyBytes + 1, '9'), "text/plain");
-                });
+    server.Get ("/versionchecker.php", [] (const httplib::Request& q, httplib::Response& r)
+                { answer (std::stoi (q.get_param_value ("software")), r); });
 }
 
 class ToolVersionCheckTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ServerRoots::use ({server.root(), server.root() + "downloads/"}); }
+    void SetUp() override
+    {
+        ServerRoots roots{server.root(), server.root() + "downloads/"};
+        roots.shortRequestDeadlineMs = testDeadlineMs;
+        ServerRoots::use (roots);
+    }
     void TearDown() override { ServerRoots::use ({}); }
 
     LoopbackServer server{addRoutes};
@@ -44,6 +89,29 @@ TEST_F (ToolVersionCheckTest, ABodyLongerThanTheCapGivesNothing)
 {
     // Any other software number answers with one byte more than the cap.
     EXPECT_EQ (fetchLatestToolVersion (3), "");
+}
+
+// Only a final status of 200 to 299 with the whole body is an answer; each of these ends as "could not
+// check".
+TEST_F (ToolVersionCheckTest, AnErrorPageACutOffBodyOrAnHttpRedirectGivesNothing)
+{
+    const std::vector<std::pair<int, const char*>> cases{
+        {4, "404 with a version"},
+        {5, "500 with a version"},
+        {6, "connection dropped after the version"},
+        {7, "version followed by a drip the deadline cuts off"},
+        {8, "redirect to plain http"},
+    };
+    for (const auto& [softwareNumber, what] : cases)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_EQ (fetchLatestToolVersion (softwareNumber), "") << what;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, testDeadlineMs + deadlineSlackMs)
+            << what;
+        EXPECT_EQ (server.requestTargets().back(),
+                   "/versionchecker.php?software=" + std::to_string (softwareNumber))
+            << what << ": the redirect target is never requested";
+    }
 }
 
 TEST_F (ToolVersionCheckTest, NoServerGivesNothing)
@@ -82,7 +150,6 @@ TEST (ToolVersionReply, KeepsTextAndGivesNothingForBytesThatAreNotText)
 
 TEST (ToolSupportPage, IsTheFixedSupportPathOfTheMakersSite)
 {
-    EXPECT_EQ (toolSupportPage().toString (true), juce::String (makerWebSite) + "support");
-    EXPECT_TRUE (toolSupportPage().toString (true).startsWith ("https://"));
+    EXPECT_EQ (toolSupportPage().toString (true), "https://www.kestrin.example/support");
 }
 } // namespace
