@@ -8,8 +8,10 @@ const juce::String changedAfterReviewText =
     "Device settings or connection changed after review. Apply again to review the current values.";
 const juce::String cancelledText = "Apply cancelled before writing.";
 const juce::String applyRecoveryText = "Could not save the local recovery backup. Apply stopped.";
+const juce::String applyStoppedText = " Apply stopped.";
 const juce::String soundStoppedText = "Sound transfer stopped; settings were not written. ";
 const juce::String soundsAppliedText = "Custom sounds applied. ";
+const juce::String soundsOnlyAppliedText = "Custom sounds applied. Saved values already match.";
 const juce::String changedDuringTransferText = "Settings changed during the sound transfer. Apply again to review them.";
 const juce::String savingText = "Saving settings...";
 const juce::String resetChangedText = "The connected Pulz changed. Review the reset again.";
@@ -37,17 +39,22 @@ juce::String transferSoundsOrRefuse (const SoundTransfer& transfer, ConfigDevice
 }
 
 // The recovery backup before an Apply. When the Apply is about to overwrite a slot that holds a custom sound,
-// the backup also carries the device's four sounds, so that sound can be restored; empty when that read or the
-// file fails.
+// the backup also carries the device's four sounds, so that sound can be restored. Gives the backup's path,
+// or an empty path and the reason the Apply stops: a cancel or a failed read of the sounds, else the file.
 juce::String writeApplyRecovery (ConfigDevice& device, const DeviceInfo& fresh, std::uint32_t soundMask,
-                                 const CancelCheck& cancel, const juce::File& folder)
+                                 const CancelCheck& cancel, const juce::File& folder, juce::String& stopText)
 {
+    stopText = applyRecoveryText;
     if (soundMask == 0)
         return writeRecoveryBackup (fresh, nullptr, folder);
 
     SoundSlots deviceSounds;
-    if (readDeviceSounds (device, fresh, deviceSounds, cancel).isNotEmpty())
+    if (const auto readText = readDeviceSounds (device, fresh, deviceSounds, cancel); readText.isNotEmpty())
+    {
+        // The read stops at once when cancelled; any other text says what failed on the device, not the disk.
+        stopText = cancel && cancel() ? cancelledText : readText + applyStoppedText;
         return {};
+    }
 
     bool overwritesCustom = false;
     for (int s = 0; s < soundSlotCount; ++s)
@@ -77,6 +84,15 @@ bool applySounds (ConfigDevice& device, const ApplyReview& review, DeviceInfo& f
     }
     return true;
 }
+
+// The outcome of the settings write after the sounds, if any were sent. The sound transfer has restarted the
+// device, so a write with nothing to do must not claim that no restart was needed.
+juce::String appliedText (const juce::String& soundsText, const WriteOutcome& outcome)
+{
+    if (soundsText.isNotEmpty() && outcome.status == WriteStatus::nothingToWrite)
+        return soundsOnlyAppliedText;
+    return soundsText + writeStatusText (outcome);
+}
 } // namespace
 
 WriteResult applyReviewedSettings (ConfigDevice& device, const ApplyReview& review, const CancelCheck& cancel,
@@ -97,10 +113,12 @@ WriteResult applyReviewedSettings (ConfigDevice& device, const ApplyReview& revi
         return result;
     }
 
-    const auto recoveryPath = writeApplyRecovery (device, fresh, review.soundMask, cancel, recoveryFolder);
+    juce::String recoveryStopText;
+    const auto recoveryPath =
+        writeApplyRecovery (device, fresh, review.soundMask, cancel, recoveryFolder, recoveryStopText);
     if (recoveryPath.isEmpty())
     {
-        result.message = applyRecoveryText;
+        result.message = recoveryStopText;
         return result;
     }
 
@@ -122,7 +140,7 @@ WriteResult applyReviewedSettings (ConfigDevice& device, const ApplyReview& revi
     if (result.ok && review.delay.present)
         result.device.out2Delay = review.delay.value;
 
-    result.message = soundsText + writeStatusText (outcome);
+    result.message = appliedText (soundsText, outcome);
     if (! result.ok)
         result.message << " Recovery backup: " << recoveryPath;
     return result;

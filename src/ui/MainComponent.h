@@ -298,6 +298,7 @@ private:
     std::function<void()> sameDeviceGuard (std::function<void()> action);
     ProgressCallback progressReporter();
     void forgetConnectedDevice();
+    void takeDeviceAfterSoundTransfer (const DeviceInfo& device);
     void deleteCustomFirmwareFolder();
     void endFirmwareFlow (const juce::String& status);
     juce::String fetchReleaseNames (juce::StringArray& names);

@@ -168,6 +168,80 @@ TEST_F (ApplyJobsTest, DifferingSoundsNeedTheSoundTransfer)
     EXPECT_EQ (result.message, "Custom sounds applied. Settings applied. Restart requested.");
 }
 
+// Only a sound differs: the transfer restarts the device, so the message must not say no restart was needed,
+// and the result carries the device as it came back.
+TEST_F (ApplyJobsTest, SoundsAloneAreAppliedAndTheDeviceIsReturnedAsItCameBack)
+{
+    auto r = review ([] (SettingsImage&) {});
+    r.draftSounds[1] = SoundSlot::erased();
+    r.soundMask = 2;
+    const SoundTransfer restartAndReconnect = [] (ConfigDevice& d, const DeviceInfo&, int, const SoundSlots*,
+                                                  std::uint32_t, const CancelCheck&, const ProgressCallback&)
+    {
+        DeviceInfo again;
+        d.closeHandle();
+        d.probeIdentity (again, false);
+        return juce::String();
+    };
+
+    const auto result = apply (r, restartAndReconnect);
+    EXPECT_TRUE (result.ok) << result.message;
+    EXPECT_FALSE (result.restartRequested);
+    EXPECT_EQ (result.message, "Custom sounds applied. Saved values already match.");
+    EXPECT_TRUE (writtenPages().empty());
+    EXPECT_NE (result.device.generation, r.device.generation);
+    EXPECT_EQ (result.device.generation, device->getSnapshot().generation);
+}
+
+// The backup of an Apply that overwrites a custom sound reads the device's sounds first. When that read fails
+// or is cancelled, the Apply stops with what happened, not with a disk failure, and nothing is written.
+TEST_F (ApplyJobsTest, ASoundReadForTheBackupThatFailsOrIsCancelledStopsBeforeWriting)
+{
+    struct Case
+    {
+        const char* name;
+        // Call 1 is the check before the backup, call 2 the one before the first chunk of U.1.
+        std::function<bool (int call)> cancel;
+        juce::String message;
+    };
+    const auto timeOutFirstChunk = [] (int call)
+    {
+        if (call == 2)
+            UsbSim::failTransfer (2, UsbSim::TransferFault::timeout); // the answer to the chunk request
+        return false;
+    };
+    const std::vector<Case> cases{
+        {"time-out", timeOutFirstChunk,
+         "Could not read the complete sound from the Pulz. Reconnect and try again. Apply stopped."},
+        {"cancel", [] (int call) { return call >= 2; }, "Apply cancelled before writing."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto r = review ([] (SettingsImage& d) { SettingsImage::set (d, Param::brightness, 6); });
+        r.draftSounds[1] = SoundSlot::erased();
+        r.soundMask = 2; // U.2 holds a custom sound
+        int transfers = 0;
+        const SoundTransfer counted = [&transfers] (ConfigDevice&, const DeviceInfo&, int, const SoundSlots*,
+                                                    std::uint32_t, const CancelCheck&,
+                                                    const ProgressCallback&)
+        {
+            ++transfers;
+            return juce::String();
+        };
+        int calls = 0;
+        UsbSim::clearTranscript();
+
+        const auto result = applyReviewedSettings (
+            *device, r, [&] { return c.cancel (++calls); }, {}, counted, recovery);
+        EXPECT_FALSE (result.ok);
+        EXPECT_EQ (result.message, c.message);
+        EXPECT_EQ (transfers, 0);
+        EXPECT_TRUE (writtenPages().empty());
+        EXPECT_EQ (recoveryFiles(), 0);
+    }
+}
+
 // Overwriting a slot that holds a custom sound keeps that sound in the recovery backup; overwriting an empty
 // slot needs no sounds there.
 TEST_F (ApplyJobsTest, RecoveryBackupCarriesTheSoundsAnApplyOverwrites)

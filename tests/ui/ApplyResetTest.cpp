@@ -130,12 +130,13 @@ TEST_F (ApplyResetTest, FactoryResetTakesTheFactoryValuesIntoTheTool)
 }
 
 // The window's own transfer, with the worker's waits for the bootloader and the restart not slept.
-class SoundDeletionTest : public ApplyResetTest
+class SoundTransferWindowTest : public ApplyResetTest
 {
 protected:
     void SetUp() override
     {
         ApplyResetTest::SetUp();
+        ASSERT_TRUE (TestSupport::pumpUntil ([this] { return !main->isLatestCheckRunning(); }));
         const auto transfer = access->soundTransfer();
         ASSERT_TRUE (transfer) << "the window writes custom sounds through the bootloader";
         access->soundTransfer() = [transfer] (ConfigDevice& device, const DeviceInfo& expected, int mode,
@@ -159,20 +160,52 @@ protected:
         ASSERT_TRUE (pressAlertButton ("Delete all custom sounds?", "Delete custom sounds"));
         ASSERT_TRUE (finishBusy());
     }
+
+    // The transfer restarted the device, which came back under a new connection; the window holds it as it
+    // came back, so the next poll meets a known connection and asks no server for the newest release again.
+    void expectTheNextPollMeetsTheSameConnection (std::uint64_t generationBefore)
+    {
+        const auto taken = main->getConnectedDevice();
+        EXPECT_NE (taken.generation, 0u);
+        EXPECT_NE (taken.generation, generationBefore);
+        const int requests = firmwareRequests;
+        const auto status = main->getStatusText();
+
+        ASSERT_TRUE (pollAgain());
+        EXPECT_EQ (main->getConnectedDevice().generation, taken.generation);
+        EXPECT_FALSE (main->isLatestCheckRunning());
+        EXPECT_EQ (firmwareRequests, requests);
+        EXPECT_EQ (main->getStatusText(), status);
+    }
 };
 
-TEST_F (SoundDeletionTest, DeletingSoundsErasesTheToolsSlotsAndForgetsTheDevice)
+TEST_F (SoundTransferWindowTest, DeletingSoundsErasesTheToolsSlotsAndKeepsTheDeviceAsItCameBack)
 {
+    const auto before = main->getConnectedDevice().generation;
     deleteAllSounds();
     EXPECT_EQ (main->getStatusText(), "All four custom sounds deleted. Settings and presets were kept.");
     EXPECT_EQ (UsbSim::device (id).stored.sounds, UsbSim::emptySounds());
     for (const auto& slot : access->draftSounds())
         EXPECT_EQ (slot.samples, SoundSlot::erased().samples);
     EXPECT_EQ (main->countPendingChanges(), 0) << "the baseline slots are erased too";
-    EXPECT_EQ (main->getConnectedDevice().generation, 0u);
+    expectTheNextPollMeetsTheSameConnection (before);
 }
 
-TEST_F (SoundDeletionTest, AFailedSoundDeletionKeepsTheToolsValuesAndForgetsTheDevice)
+TEST_F (SoundTransferWindowTest, ASoundAloneIsAppliedWithoutClaimingNoRestart)
+{
+    const auto before = main->getConnectedDevice().generation;
+    access->draftSounds()[2] = SoundSlot::erased();
+    main->applyChanges();
+    ASSERT_TRUE (pressAlertButton (reviewTitle, "Apply Changes"));
+    ASSERT_TRUE (finishBusy());
+
+    EXPECT_EQ (main->getStatusText(), "Custom sounds applied. Saved values already match.");
+    EXPECT_EQ (UsbSim::device (id).stored.sounds, UsbSim::emptySounds());
+    EXPECT_EQ (main->countPendingChanges(), 0);
+    expectTheNextPollMeetsTheSameConnection (before);
+}
+
+TEST_F (SoundTransferWindowTest, AFailedSoundDeletionKeepsTheToolsValuesAndForgetsTheDevice)
 {
     UsbSim::overrideBootStatus (0x30, 0xC0); // the bootloader never confirms a page CRC
     deleteAllSounds();

@@ -156,6 +156,8 @@ void MainComponent::onApplyFinished (const WriteResult& result)
             pendingNote = appliedNote;
             forgetConnectedDevice();
         }
+        else
+            takeDeviceAfterSoundTransfer (result.device);
     }
     else
     {
@@ -169,6 +171,22 @@ void MainComponent::forgetConnectedDevice()
     // The device restarts: the next timer tick polls at once and meets it as a new connection.
     connectedDevice = DeviceInfo();
     lastPollStartMs = neverPolled;
+}
+
+// A sound transfer restarts the device, and the job has found it again as the same device under a new
+// connection generation: the window takes it as it stands, so that the next poll meets a known connection and
+// the newest-release check made for it still holds. A record without a device is forgotten, as after any
+// restart.
+void MainComponent::takeDeviceAfterSoundTransfer (const DeviceInfo& device)
+{
+    if (!isDevicePresent (device))
+    {
+        forgetConnectedDevice();
+        return;
+    }
+    if (latestCheckGeneration == connectedDevice.generation)
+        latestCheckGeneration = device.generation;
+    connectedDevice = device;
 }
 
 } // namespace PulzConfig

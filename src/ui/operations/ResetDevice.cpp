@@ -89,7 +89,12 @@ void MainComponent::onResetFinished (const WriteResult& result, bool soundsOnly)
         replaceDraft (result.device);
     }
 
-    forgetConnectedDevice();
+    // A deletion that succeeded has found the device again after its restart; any other outcome forgets the
+    // device and polls at once.
+    if (result.ok && soundsOnly)
+        takeDeviceAfterSoundTransfer (result.device);
+    else
+        forgetConnectedDevice();
     refreshControls();
 }
 
