@@ -49,8 +49,27 @@ const juce::String PulzConfigApplication::getApplicationVersion()
     return juce::String (fullVersion).upToLastOccurrenceOf (".", false, false);
 }
 
+bool PulzConfigApplication::moreThanOneInstanceAllowed()
+{
+#if JUCE_WINDOWS
+    return false;
+#else
+    return true; // the InstanceLock taken in initialise keeps one copy per user instead
+#endif
+}
+
 void PulzConfigApplication::initialise (const juce::String&)
 {
+#if ! JUCE_WINDOWS
+    // Before any window: a second copy of this user's session ends at once. The command line would go to the
+    // running copy, which ignores it, so nothing is handed over.
+    instanceLock = std::make_unique<InstanceLock>();
+    if (instanceLock->isHeldElsewhere())
+    {
+        quit();
+        return;
+    }
+#endif
     auto window = std::make_unique<Window>();
     juce::Component::SafePointer<Window> safeWindow (window.get());
     juce::MessageManager::callAsync ([safeWindow] {

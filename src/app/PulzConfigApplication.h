@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/InstanceLock.h"
 #include "app/SystemMenuItem.h"
 #include "ui/MainComponent.h"
 
@@ -8,8 +9,9 @@
 namespace PulzConfig
 {
 
-
-// Starts and ends the program and owns its one window. A second start hands over to the running instance.
+// Starts and ends the program and owns its one window. A second start in the same user session ends without
+// a window: JUCE's lock does that on Windows, where it is per session; elsewhere the InstanceLock does it, as
+// JUCE's lock there is one for the whole machine.
 class PulzConfigApplication final : public juce::JUCEApplication
 {
 public:
@@ -37,13 +39,16 @@ public:
 
     const juce::String getApplicationName() override { return "Kestrin Config Tool"; }
     const juce::String getApplicationVersion() override;
-    bool moreThanOneInstanceAllowed() override { return false; }
+    bool moreThanOneInstanceAllowed() override;
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void systemRequestedQuit() override;
     void anotherInstanceStarted (const juce::String&) override {}
 
 private:
+#if ! JUCE_WINDOWS
+    std::unique_ptr<InstanceLock> instanceLock; // outlives the window
+#endif
     std::unique_ptr<Window> mainWindow;
 };
 

@@ -176,6 +176,8 @@ public:
         DelayRequest delay;
         bool presetsOnly = false;
     };
+    // The file the export and import choosers start with, in Documents or, without it, the home folder.
+    static juce::File backupChooserStart (bool presetsOnly);
     void chooseBackupFile (bool save, bool presetsOnly);
     void onBackupFileChosen (const juce::File& file, bool save, bool presetsOnly);
     void exportBackup (const juce::File& file, bool presetsOnly);

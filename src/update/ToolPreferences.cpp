@@ -1,5 +1,6 @@
 #include "update/ToolPreferences.h"
 
+#include "core/UserFolders.h"
 #include "update/ToolVersion.h"
 
 #include <algorithm>
@@ -32,11 +33,23 @@ juce::PropertiesFile::Options toolPreferencesOptions()
     return options;
 }
 
-std::unique_ptr<juce::PropertiesFile> openToolPreferences (const juce::File& file)
+juce::File defaultToolPreferencesFile()
 {
     const auto options = toolPreferencesOptions();
-    return std::make_unique<juce::PropertiesFile> (file != juce::File() ? file : options.getDefaultFile(),
-                                                   options);
+#if JUCE_LINUX || JUCE_BSD
+    // JUCE's own place would be ~/Kestrin; per-user settings belong in the config folder here.
+    return userConfigFolder()
+        .getChildFile (options.folderName)
+        .getChildFile (options.getDefaultFile().getFileName());
+#else
+    return options.getDefaultFile();
+#endif
+}
+
+std::unique_ptr<juce::PropertiesFile> openToolPreferences (const juce::File& file)
+{
+    return std::make_unique<juce::PropertiesFile> (file != juce::File() ? file : defaultToolPreferencesFile(),
+                                                   toolPreferencesOptions());
 }
 
 bool isToolVersionIgnored (const juce::PropertiesFile& preferences, const juce::String& version)

@@ -13,8 +13,12 @@ static constexpr const char* ignoredToolVersionsKey = "ignoredToolVersions";
 // Per-user XML properties "Kestrin/KestrinConfig.settings", saved 3000 ms after a change.
 juce::PropertiesFile::Options toolPreferencesOptions();
 
-// Opens and reads the preferences from file, or from the per-user place the options name when file is the
-// default File. A file that cannot be read starts empty.
+// The per-user file: Kestrin/KestrinConfig.settings in the user's config folder ($XDG_CONFIG_HOME, else
+// ~/.config, on Linux; JUCE's own place elsewhere).
+juce::File defaultToolPreferencesFile();
+
+// Opens and reads the preferences from file, or from defaultToolPreferencesFile() when file is the default
+// File. A file that cannot be read starts empty.
 std::unique_ptr<juce::PropertiesFile> openToolPreferences (const juce::File& file);
 
 // True when a stored line names the same version (compareVersions), so 1.1.0 stored also covers 1.1.

@@ -1,15 +1,34 @@
 #!/usr/bin/env bash
 # Starts the real application (over the simulated USB bus) under the X display ctest runs in, and checks
-# that its window appears at its start size, that a second start ends without a second window, and that
-# closing the window ends the program cleanly.
+# that its window appears at its start size, that a second start in the same user session ends without a
+# second window while a start in another session (another runtime folder) opens its own, and that closing a
+# window ends its program cleanly. The program gets private home, config, cache and runtime folders, so a
+# copy running elsewhere on the machine changes nothing here and nothing here reaches the user's files.
 set -u
 app=$1
 here=$(dirname "$0")
 pid=""
+other=""
 holder=""
-cleanup() { kill "$holder" 2>/dev/null; }
+private=$(mktemp -d)
+cleanup() { kill "$holder" 2>/dev/null; [ -n "$other" ] && kill "$other" 2>/dev/null; rm -rf "$private"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
+
+export HOME=$private/home XDG_CONFIG_HOME=$private/config XDG_CACHE_HOME=$private/cache
+export XDG_RUNTIME_DIR=$private/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$private/other-runtime"
+chmod 700 "$XDG_RUNTIME_DIR" "$private/other-runtime"
+windows() { xdotool search --onlyvisible --name "^Kestrin Config Tool$" 2>/dev/null; }
+windows_of() { xdotool search --all --onlyvisible --pid "$1" --name "^Kestrin Config Tool$" 2>/dev/null; }
+# Asks the window to close as a window manager's close button does and waits up to 10 s for the program to end
+# with status 0.
+close_and_wait() {
+    python3 "$here/x11_close_window.py" "$1" || return 1
+    for _ in $(seq 1 100); do kill -0 "$2" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$2" 2>/dev/null && return 1
+    wait "$2"
+}
 
 [ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run under xvfb-run)"; exit 1; }
 
@@ -37,8 +56,29 @@ done
 "$app" & second=$!
 for _ in $(seq 1 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$second" 2>/dev/null && { kill "$second"; fail "a second start kept running"; }
-windows=$(xdotool search --onlyvisible --name "^Kestrin Config Tool$" 2>/dev/null | wc -l)
-[ "$windows" = "1" ] || fail "$windows windows after a second start"
+count=$(windows | wc -l)
+[ "$count" = "1" ] || fail "$count windows after a second start"
+[ -e "$XDG_RUNTIME_DIR/kestrin-config-tool.lock" ] || fail "no lock file in the runtime folder"
+
+# Another session of the same user: its own runtime folder, its own copy and window.
+XDG_RUNTIME_DIR=$private/other-runtime "$app" & other=$!
+otherwid=""
+for _ in $(seq 1 200); do
+    otherwid=$(windows_of "$other" | head -n 1)
+    [ -n "$otherwid" ] && break
+    kill -0 "$other" 2>/dev/null || fail "a start with another runtime folder ended without a window"
+    sleep 0.1
+done
+[ -n "$otherwid" ] || fail "a start with another runtime folder opened no window"
+count=$(windows | wc -l)
+[ "$count" = "2" ] || fail "$count windows with two runtime folders, expected 2"
+# A window found early may be replaced while the program starts: close the one that is there now.
+for _ in $(seq 1 5); do
+    now=$(windows_of "$other" | head -n 1)
+    [ -n "$now" ] && close_and_wait "$now" "$other" && { other=""; break; }
+    sleep 0.2
+done
+[ -z "$other" ] || fail "the copy of the other session did not end cleanly when its window was closed"
 
 # Ask the window that exists now: a window found earlier may since have been replaced by a new one. A close
 # that reaches no window is tried again with a fresh search, up to 5 times.

@@ -1,8 +1,10 @@
 #include "BackupTestSupport.h"
 
+#include "backup/BackupFiles.h"
 #include "backup/RecoveryBackup.h"
 #include "backup/SettingsBackup.h"
 #include "core/DeviceType.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@ namespace PulzConfig
 namespace
 {
 using namespace TestSupport;
+using ::TestSupport::ScopedEnvironment;
 
 const juce::String timeFormat ("%Y-%m-%d %H%M%S");
 
@@ -274,16 +277,17 @@ TEST_F (RecoveryBackupTest, TextToAnUnwritablePlaceFails)
     EXPECT_EQ (regularFile.loadFileAsString(), "x");
 }
 
-TEST (DefaultRecoveryFolder, LivesUnderTheUserApplicationDataFolder)
+// Beside the preferences in the user's config folder: $XDG_CONFIG_HOME, else ~/.config.
+TEST (DefaultRecoveryFolder, LivesInTheKestrinFolderOfTheUserConfigFolder)
 {
-    const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    const auto folder = defaultRecoveryFolder();
-    if (appData == juce::File())
+    const ScopedEnvironment home ("HOME", "/home/kestrin-test");
     {
-        EXPECT_EQ (folder, juce::File());
-        return;
+        const ScopedEnvironment config ("XDG_CONFIG_HOME", nullptr);
+        EXPECT_EQ (defaultRecoveryFolder(),
+                   juce::File ("/home/kestrin-test/.config/Kestrin/Pulz Config Tool/Recovery"));
     }
-    EXPECT_EQ (folder, appData.getChildFile ("Kestrin").getChildFile ("Pulz Config Tool").getChildFile ("Recovery"));
+    const ScopedEnvironment config ("XDG_CONFIG_HOME", "/srv/config");
+    EXPECT_EQ (defaultRecoveryFolder(), juce::File ("/srv/config/Kestrin/Pulz Config Tool/Recovery"));
 }
 
 } // namespace

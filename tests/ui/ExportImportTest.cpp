@@ -2,8 +2,13 @@
 
 #include "backup/SettingsBackup.h"
 #include "core/DeviceType.h"
+#include "support/FifoGuard.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace PulzConfig;
 using TestSupport::pressAlertButton;
@@ -186,5 +191,78 @@ TEST_F (ExportImportTest, AFileOfExactlyTheLimitIsRead)
                                    .paddedRight (' ', 70000));
     main->onBackupFileChosen (file ("full.pulz"), false, false);
     ASSERT_TRUE (pressAlertButton (importTitle, "Cancel"));
+}
+} // namespace
+
+namespace
+{
+int permissions (const juce::File& f)
+{
+    struct stat info = {};
+    return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int)(info.st_mode & 07777) : -1;
+}
+
+TEST_F (ExportImportTest, ExportOverAPrivateFileKeepsItPrivate)
+{
+    const auto target = file ("private.pulz");
+    write (target, "old");
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+
+    main->onBackupFileChosen (target, true, false);
+    EXPECT_EQ (main->getStatusText(), "Settings, presets and custom sounds exported.");
+    EXPECT_EQ (permissions (target), 0600);
+    EXPECT_TRUE (target.loadFileAsString().startsWith ("PulzConfig 2 settings 16 4 draft\r\n"));
+}
+
+TEST_F (ExportImportTest, ExportThroughASymbolicLinkWritesTheFileItPointsTo)
+{
+    const auto real = file ("real.pulzpresets");
+    const auto link = file ("link.pulzpresets");
+    write (real, "old");
+    ASSERT_EQ (::symlink ("real.pulzpresets", link.getFullPathName().toRawUTF8()), 0);
+
+    main->onBackupFileChosen (link, true, true);
+    EXPECT_EQ (main->getStatusText(), "Preset list exported.");
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (real.loadFileAsString().startsWith ("PulzConfig 1 presets 16 4 draft\r\n"));
+}
+
+// A FIFO without a writer, a device that never ends and a folder are refused at once as no backup; the
+// window's thread never waits on them.
+TEST_F (ExportImportTest, ImportRefusesWhatIsNoRegularFileAtOnce)
+{
+    const auto fifo = file ("fifo.pulz");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (file ("folder.pulz").createDirectory().wasOk());
+    const auto draft = main->getEditState().draft;
+
+    for (const auto& path : {fifo, juce::File ("/dev/zero"), file ("folder.pulz")})
+    {
+        SCOPED_TRACE (path.getFullPathName());
+        TestSupport::FifoGuard guard (fifo);
+        main->onBackupFileChosen (path, false, false);
+        EXPECT_FALSE (guard.finish()) << "the window's thread waited for a writer";
+        ASSERT_TRUE (pressAlertButton ("Import stopped", "OK"));
+        EXPECT_TRUE (main->getEditState().draft == draft);
+    }
+}
+
+// Without a Documents folder the choosers start in the home folder: a file offered in a missing folder could
+// not be written.
+TEST (BackupChooserStart, IsInDocumentsOnlyWhenItExists)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("kestrin-home-" + juce::Uuid().toDashedString());
+    ASSERT_TRUE (home.createDirectory().wasOk());
+    const TestSupport::ScopedEnvironment homeVariable ("HOME", home.getFullPathName().toRawUTF8());
+
+    EXPECT_EQ (MainComponent::backupChooserStart (false), home.getChildFile ("Pulz settings.pulz"));
+    EXPECT_EQ (MainComponent::backupChooserStart (true), home.getChildFile ("Pulz presets.pulzpresets"));
+
+    ASSERT_TRUE (home.getChildFile ("Documents").createDirectory().wasOk());
+    EXPECT_EQ (MainComponent::backupChooserStart (false), home.getChildFile ("Documents/Pulz settings.pulz"));
+    EXPECT_EQ (MainComponent::backupChooserStart (true),
+               home.getChildFile ("Documents/Pulz presets.pulzpresets"));
+    home.deleteRecursively();
 }
 } // namespace

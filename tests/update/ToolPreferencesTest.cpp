@@ -1,8 +1,10 @@
 #include "update/ToolPreferences.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 using namespace PulzConfig;
+using TestSupport::ScopedEnvironment;
 
 namespace
 {
@@ -34,6 +36,29 @@ TEST (ToolPreferencesOptions, NameThePerUserXmlFile)
     EXPECT_EQ (options.processLock, nullptr);
     EXPECT_EQ (options.getDefaultFile().getFileName(), "KestrinConfig.settings");
     EXPECT_EQ (options.getDefaultFile().getParentDirectory().getFileName(), "Kestrin");
+}
+
+// The per-user file lives in the XDG config folder, not in JUCE's Linux default ~/Kestrin.
+TEST_F (ToolPreferencesTest, ThePerUserFileLivesInTheConfigFolder)
+{
+    const auto home = folder.getChildFile ("home");
+    const auto config = folder.getChildFile ("config");
+    const ScopedEnvironment homeVariable ("HOME", home.getFullPathName().toRawUTF8());
+    {
+        const ScopedEnvironment configVariable ("XDG_CONFIG_HOME", nullptr);
+        EXPECT_EQ (defaultToolPreferencesFile(),
+                   home.getChildFile (".config/Kestrin/KestrinConfig.settings"));
+    }
+
+    const ScopedEnvironment configVariable ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8());
+    EXPECT_EQ (defaultToolPreferencesFile(), config.getChildFile ("Kestrin/KestrinConfig.settings"));
+
+    // Opened without a file of its own, the tick is saved there at once, and nothing goes to ~/Kestrin.
+    EXPECT_TRUE (ignoreToolVersion (*openToolPreferences ({}), "1.1"));
+    EXPECT_EQ (openToolPreferences (config.getChildFile ("Kestrin/KestrinConfig.settings"))
+                   ->getValue (ignoredToolVersionsKey),
+               "1.1");
+    EXPECT_FALSE (home.getChildFile ("Kestrin").exists());
 }
 
 TEST_F (ToolPreferencesTest, IgnoringSavesAtOnceOneLinePerVersionEachOnce)

@@ -1,7 +1,8 @@
 #include "ui/MainComponent.h"
 
-#include "backup/RecoveryBackup.h"
+#include "backup/BackupFiles.h"
 #include "core/DeviceType.h"
+#include "core/UserFolders.h"
 
 namespace PulzConfig
 {
@@ -11,12 +12,6 @@ constexpr juce::int64 maxBackupFileBytes = 70000;
 constexpr std::uint16_t startupFirmwareCode = 0x0305;
 const juce::String sameModelText = "Imported into the tool. The connected Pulz is unchanged.";
 const juce::String otherModelText = "Imported for this device layout; TAP LED was adapted. The connected Pulz is unchanged.";
-
-// A larger file cannot be a backup; reading it as empty text lets the parser say so.
-juce::String readBackupText (const juce::File& file)
-{
-    return file.getSize() > maxBackupFileBytes ? juce::String() : file.loadFileAsString();
-}
 
 // The device model named by the backup's first line, or fallback when the line has fewer than four words.
 std::uint16_t modelOfBackup (const juce::String& text, std::uint16_t fallback)
@@ -35,6 +30,13 @@ juce::String importQuestion (const MainComponent::ImportedBackup& backup)
 }
 } // namespace
 
+juce::File MainComponent::backupChooserStart (bool presetsOnly)
+{
+    // Without a Documents folder the chooser would offer a file in a folder that does not exist.
+    return documentsOrHomeFolder().getChildFile (presetsOnly ? "Pulz presets.pulzpresets"
+                                                             : "Pulz settings.pulz");
+}
+
 void MainComponent::chooseBackupFile (bool save, bool presetsOnly)
 {
     if (busy || soundProcessing)
@@ -48,8 +50,7 @@ void MainComponent::chooseBackupFile (bool save, bool presetsOnly)
 
     const auto pattern = presetsOnly ? juce::String ("*.pulzpresets") : juce::String ("*.pulz");
     const auto title = juce::String (save ? "Export " : "Import ") + (presetsOnly ? "preset list" : "settings backup");
-    const auto start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                           .getChildFile (presetsOnly ? "Pulz presets.pulzpresets" : "Pulz settings.pulz");
+    const auto start = backupChooserStart (presetsOnly);
 
     fileChooser = std::make_unique<juce::FileChooser> (title, start, pattern, true);
     const auto chooserFlags = save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
@@ -75,7 +76,9 @@ void MainComponent::onBackupFileChosen (const juce::File& file, bool save, bool 
 
 void MainComponent::importBackup (const juce::File& file, bool presetsOnly)
 {
-    const auto text = readBackupText (file);
+    // A larger file, or anything but a regular file, cannot be a backup; reading it as empty text lets the
+    // parser say so.
+    const auto text = readBackupFileText (file, maxBackupFileBytes);
     const auto draftType = baselineDevice.deviceType;
 
     ImportedBackup backup;

@@ -1,0 +1,162 @@
+// Writing and reading backup files where Linux users keep them: through symbolic links, over private files,
+// and next to FIFOs and devices that must never be read.
+#include "backup/BackupFiles.h"
+#include "support/FifoGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PulzConfig
+{
+namespace
+{
+constexpr juce::int64 limit = 70000;
+
+class BackupFilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (root.createDirectory().wasOk()); }
+    void TearDown() override { root.deleteRecursively(); }
+
+    juce::File file (const char* name) const { return root.getChildFile (name); }
+
+    static int permissions (const juce::File& f)
+    {
+        struct stat info = {};
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int)(info.st_mode & 07777) : -1;
+    }
+
+    static bool setPermissions (const juce::File& f, int bits)
+    {
+        return ::chmod (f.getFullPathName().toRawUTF8(), (mode_t)bits) == 0;
+    }
+
+    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("kestrin-files-" + juce::Uuid().toDashedString());
+};
+
+TEST_F (BackupFilesTest, ReplacingAFileKeepsItsPermissionBits)
+{
+    for (const int bits : {0600, 0640, 0444, 0755})
+    {
+        SCOPED_TRACE (juce::String::toHexString (bits));
+        const auto target = file ("kept.pulz");
+        ASSERT_TRUE (target.replaceWithText ("old"));
+        ASSERT_TRUE (setPermissions (target, bits));
+
+        ASSERT_TRUE (writeTextWithCrLf ("new\n", target));
+        EXPECT_EQ (permissions (target), bits);
+        EXPECT_EQ (target.loadFileAsString(), "new\r\n");
+        EXPECT_EQ (root.getNumberOfChildFiles (
+                       juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+                   1);
+        ASSERT_TRUE (setPermissions (target, 0600));
+        ASSERT_TRUE (target.deleteFile());
+    }
+}
+
+TEST_F (BackupFilesTest, AFileWrittenAfreshIsNotMadeExecutableOrPrivate)
+{
+    const auto target = file ("fresh.pulz");
+    ASSERT_TRUE (writeTextWithCrLf ("new\n", target));
+    const auto mask = ::umask (0);
+    ::umask (mask);
+    EXPECT_EQ (permissions (target), 0644 & ~(int)mask);
+}
+
+TEST_F (BackupFilesTest, ASymbolicLinkIsFollowedAndStays)
+{
+    ASSERT_TRUE (file ("real").createDirectory().wasOk());
+    const auto real = file ("real").getChildFile ("settings.pulz");
+    ASSERT_TRUE (real.replaceWithText ("old"));
+    ASSERT_TRUE (setPermissions (real, 0600));
+
+    struct Case
+    {
+        const char* name;
+        juce::File link;
+        const char* pointsTo;
+    };
+    const std::vector<Case> cases{
+        {"absolute link", file ("absolute.pulz"), nullptr},
+        {"relative link", file ("relative.pulz"), "real/settings.pulz"},
+        {"link to a link", file ("chain.pulz"), "relative.pulz"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::String target =
+            c.pointsTo != nullptr ? juce::String (c.pointsTo) : real.getFullPathName();
+        ASSERT_EQ (::symlink (target.toRawUTF8(), c.link.getFullPathName().toRawUTF8()), 0);
+
+        const juce::String text = juce::String ("written through the ") + c.name + "\n";
+        ASSERT_TRUE (writeTextWithCrLf (text, c.link));
+        EXPECT_TRUE (c.link.isSymbolicLink());
+        EXPECT_EQ (real.loadFileAsString(), text.replace ("\n", "\r\n"));
+        EXPECT_EQ (permissions (real), 0600);
+    }
+    EXPECT_EQ (file ("real").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
+        << "a temporary file is left behind";
+}
+
+TEST_F (BackupFilesTest, ALinkToNoFileYetCreatesItAndALoopFails)
+{
+    const auto dangling = file ("new.pulz");
+    ASSERT_EQ (::symlink ("made-by-export.pulz", dangling.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (writeTextWithCrLf ("a\n", dangling));
+    EXPECT_TRUE (dangling.isSymbolicLink());
+    EXPECT_EQ (file ("made-by-export.pulz").loadFileAsString(), "a\r\n");
+
+    const auto loop = file ("loop.pulz");
+    ASSERT_EQ (::symlink ("loop.pulz", loop.getFullPathName().toRawUTF8()), 0);
+    EXPECT_FALSE (writeTextWithCrLf ("a\n", loop));
+    EXPECT_TRUE (loop.isSymbolicLink());
+}
+
+TEST_F (BackupFilesTest, ReadsARegularFileUpToTheLimit)
+{
+    const auto full = juce::String::repeatedString ("x", (int)limit);
+    struct Case
+    {
+        const char* name;
+        juce::String contents;
+        juce::String expected;
+    };
+    const std::vector<Case> cases{
+        {"exactly the limit", full, full},
+        {"one byte more", full + "x", {}},
+        {"empty", {}, {}},
+        {"UTF-8 text", juce::CharPointer_UTF8 ("Pr\xc3\xa4set\n"),
+         juce::CharPointer_UTF8 ("Pr\xc3\xa4set\n")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file ("read.pulz").replaceWithText (c.contents, false, false, nullptr));
+        EXPECT_EQ (readBackupFileText (file ("read.pulz"), limit), c.expected);
+    }
+
+    ASSERT_EQ (::symlink ("read.pulz", file ("link.pulz").getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (readBackupFileText (file ("link.pulz"), limit), cases.back().expected);
+}
+TEST_F (BackupFilesTest, AnythingButARegularFileIsRefusedWithoutWaiting)
+{
+    ASSERT_TRUE (file ("folder.pulz").createDirectory().wasOk());
+    ASSERT_EQ (::mkfifo (file ("fifo.pulz").getFullPathName().toRawUTF8(), 0600), 0);
+    // A sparse file far over the limit: only the limit and one byte are read before it is refused.
+    ASSERT_TRUE (file ("huge.pulz").create().wasOk());
+    ASSERT_EQ (::truncate (file ("huge.pulz").getFullPathName().toRawUTF8(), 1LL << 30), 0);
+
+    for (const auto& path : {file ("folder.pulz"), file ("fifo.pulz"), juce::File ("/dev/zero"),
+                             juce::File ("/dev/null"), file ("missing.pulz"), file ("huge.pulz")})
+    {
+        SCOPED_TRACE (path.getFullPathName());
+        TestSupport::FifoGuard guard (file ("fifo.pulz"));
+        EXPECT_EQ (readBackupFileText (path, limit), juce::String());
+        EXPECT_FALSE (guard.finish()) << "the reader waited for a writer";
+    }
+}
+} // namespace
+} // namespace PulzConfig
