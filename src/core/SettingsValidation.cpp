@@ -18,7 +18,7 @@ bool isValidTableValue (std::uint16_t deviceType, ParamId id, std::int32_t v)
         case Param::downbeatVolume:
         case Param::otherBeatsVolume: return inRange (v, 0, 9);
         case Param::eighthLevel:
-        case Param::sixteenthLevel: return (v >> 4) <= 10;
+        case Param::sixteenthLevel: return v >= 0 && (v >> 4) <= 10; // a negative one would store nibble 0xF
         case Param::timeSignature: return isValidTimeSignature (v);
         case Param::inputMode: return (inRange (v, 0, 11) && v != 3) || v == syncRoleValue;
         case Param::autoPlay: return inRange (v, 0, 3);

@@ -94,6 +94,8 @@ public:
     void confirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
                   std::function<void()> confirmAction, std::function<void()> cancelAction);
     void showMessage (const juce::String& title, const juce::String& message);
+    // Launches a dialog whose content keeps the size it was given, centred over this component.
+    void launchDialogAtContentSize (juce::DialogWindow::LaunchOptions& options);
 
     int countPendingChanges() const;
     bool hasUnstoredPreparedSound() const;

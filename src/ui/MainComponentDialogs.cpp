@@ -41,6 +41,19 @@ void MainComponent::showMessage (const juce::String& title, const juce::String& 
     juce::AlertWindow::showAsync (options, ignoreDialogResult);
 }
 
+void MainComponent::launchDialogAtContentSize (juce::DialogWindow::LaunchOptions& options)
+{
+    const int width = options.content->getWidth();
+    const int height = options.content->getHeight();
+    if (auto* dialog = options.launchAsync())
+    {
+        // The launch sizes the window around JUCE's own title bar before it switches to the native one, which
+        // would leave the content larger than it was made; give it back its own size.
+        dialog->setContentComponentSize (width, height);
+        dialog->centreAroundComponent (this, dialog->getWidth(), dialog->getHeight());
+    }
+}
+
 void MainComponent::requestClose()
 {
     if (busy)

@@ -264,9 +264,9 @@ void MainComponent::buildSyncPage()
     auto& outputs = addCard (2, "MIDI outputs");
     addChoiceRowLaidOut (outputs, Param::midiClockMode, "Clock mode", false);
     addChoiceRowLaidOut (outputs, Param::out2Speed, "Out 2 speed", false);
-    delayNoteLabel.setFont (juce::Font (rowLabelFont));
+    outputs.styleLabel (delayNoteLabel, rowLabelFont);
     delayRowLabel.setText ("Out 2 delay", juce::dontSendNotification);
-    delayRowLabel.setFont (juce::Font (rowLabelFont));
+    outputs.styleLabel (delayRowLabel, rowLabelFont);
     styleDelaySlider();
     outputs.addRow (38, { { &delayNoteLabel, 1 }, { &delayRowLabel, 2 }, { &delaySlider, 3 } });
     delayRowLabel.setVisible (false);

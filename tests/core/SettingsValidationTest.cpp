@@ -104,6 +104,9 @@ TEST (ParamValue, EachSettingHasItsRange)
         { Param::eighthLevel, 0xB0, false, false },
         { Param::sixteenthLevel, 0x90, true, true },
         { Param::sixteenthLevel, 0xF0, false, false },
+        { Param::eighthLevel, -1, false, false },
+        { Param::eighthLevel, -0x10, false, false },
+        { Param::sixteenthLevel, -0x60, false, false },
         { Param::timeSignature, 0x23, true, true },
         { Param::timeSignature, 0x42, false, false },
         { Param::inputMode, 0, true, true },
@@ -170,6 +173,22 @@ TEST (ParamValue, TapLedAllowsFourValuesOnEveryTypeButTheOlderModel)
     for (const std::uint16_t type : { std::uint16_t (0), std::uint16_t (2), std::uint16_t (16), std::uint16_t (0xFFFF) })
         EXPECT_TRUE (isValidParamValue (type, Param::tapLed, 3)) << "type " << type;
     EXPECT_FALSE (isValidParamValue (DeviceType::quartavel, Param::tapLed, 3));
+}
+
+// set keeps only the masked bits, so a value that passes the check must not turn into a nibble the device
+// cannot use: a negative one would become 0xF.
+TEST (ParamValue, EveryAcceptedLevelIsStoredAsAUsableNibble)
+{
+    for (const auto id : { Param::eighthLevel, Param::sixteenthLevel })
+        for (std::int32_t value = -0x200; value <= 0x200; ++value)
+        {
+            if (! isValidParamValue (DeviceType::pulz2, id, value))
+                continue;
+            SettingsImage image;
+            SettingsImage::set (image, id, value);
+            EXPECT_LE (SettingsImage::get (image, id) >> 4, 10)
+                << "id 0x" << std::hex << id << " value " << value;
+        }
 }
 
 TEST (ParamValue, PresetsFollowTheTempoAndTimeSignatureRules)

@@ -3,8 +3,10 @@
 #include "device/ConfigWorker.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 using namespace PulzConfig;
 
@@ -157,10 +159,28 @@ TEST_F (ConfigWorkerTest, DestructionWaitsForRunningJobWhichSeesCancel)
     EXPECT_TRUE (pendingAlive.expired());
 }
 
+// An idle worker sleeps until it is woken, so its destructor must wake it. The destruction runs on a thread
+// of its own that owns everything it touches, so that a missed wake fails the test instead of hanging it.
 TEST_F (ConfigWorkerTest, IdleWorkerStopsAtOnce)
 {
-    worker.reset();
-    SUCCEED();
+    auto idle = std::make_unique<ConfigWorker>();
+    juce::WaitableEvent ran;
+    idle->post (recordingJob ("job", &ran));
+    ASSERT_TRUE (ran.wait (eventTimeoutMs)); // the thread runs and then goes back to sleep
+
+    auto stopped = std::make_shared<juce::WaitableEvent>();
+    std::thread stopper (
+        [idle = std::move (idle), stopped]() mutable
+        {
+            idle.reset();
+            stopped->signal();
+        });
+    const bool stoppedInTime = stopped->wait (eventTimeoutMs);
+    if (stoppedInTime)
+        stopper.join();
+    else
+        stopper.detach();
+    EXPECT_TRUE (stoppedInTime) << "the idle worker was not woken to stop";
 }
 
 TEST_F (ConfigWorkerTest, EveryJobGetsTheSameConfigDevice)

@@ -38,17 +38,6 @@ bool isLettersAndDigits (const juce::String& text)
     return text.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 }
 
-TEST (StatisticsSettings, DefaultPairIsTwoDistinctTextsOf28LettersAndDigits)
-{
-    const StatisticsSettings defaults;
-    for (const auto& text : {defaults.clientName, defaults.clientKey})
-    {
-        EXPECT_EQ (text.length(), 28) << text;
-        EXPECT_TRUE (isLettersAndDigits (text)) << text;
-    }
-    EXPECT_NE (defaults.clientName, defaults.clientKey);
-}
-
 TEST (StatisticsFormFields, APulzIIUpdatedFrom6_5To6_6BetaGivesTheTwelveFieldsInOrder)
 {
     const StatisticsReport report (DeviceType::pulz2, firmware6_5, "6.6-beta");
@@ -188,6 +177,27 @@ TEST_F (StatisticsReportSending, PostsTheFieldsUrlEncodedInOrderToStatsPhpUnderT
                               "&fw_version_from=6.5&fw_version_to=6.6-beta&os_type=Windows"
                               "&os_version=Windows%2011&app_name=Kestrin%20Config%20Tool&app_version=1.0"
                               "&user_region=DE&user_language=de&display_language=de-DE");
+}
+
+// The program never replaces the pair: the report it sends starts with the fixed name and value the server
+// expects, two distinct texts of 28 letters and digits.
+TEST_F (StatisticsReportSending, TheProgramsOwnPairGoesFirstAsTwoTextsOf28LettersAndDigits)
+{
+    StatisticsSettings::use ({});
+    StatisticsReport (DeviceType::pulz2, firmware6_5, "6.6-beta").send (windows11);
+
+    const std::lock_guard<std::mutex> guard (received.lock);
+    const juce::String body (received.body);
+    const auto pair = body.upToFirstOccurrenceOf ("&", false, false);
+    const auto name = pair.upToFirstOccurrenceOf ("=", false, false);
+    const auto value = pair.fromFirstOccurrenceOf ("=", false, false);
+    for (const auto& text : {name, value})
+    {
+        EXPECT_EQ (text.length(), 28) << text;
+        EXPECT_TRUE (isLettersAndDigits (text)) << text;
+    }
+    EXPECT_NE (name, value);
+    EXPECT_TRUE (body.fromFirstOccurrenceOf ("&", false, false).startsWith ("device_id=16&")) << body;
 }
 
 // A server that floods the reply or drips it: the report reads no more than a few KiB of it and ends by its

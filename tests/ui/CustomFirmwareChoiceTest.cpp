@@ -95,6 +95,17 @@ TEST_F (CustomFirmwareChoiceTest, AnEmptyListShowsTheNoteAndClosingThePickerCanc
     EXPECT_EQ (main->getStatusText(), noFilesText);
     EXPECT_EQ (picker->getNumRows(), 0);
 
+    // The dialog's native title bar comes around the picker, not out of it: the picker keeps its own bounds.
+    EXPECT_EQ (picker->getWidth(), 700);
+    EXPECT_EQ (picker->getHeight(), 480);
+    juce::Component* cancel = nullptr;
+    for (auto* child : picker->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == "Cancel")
+            cancel = button;
+    ASSERT_NE (cancel, nullptr);
+    EXPECT_EQ (cancel->getBounds(), juce::Rectangle<int> (602, 424, 80, 38));
+
     findPickerDialog()->closeButtonPressed();
     ASSERT_TRUE (finishBusy());
     EXPECT_EQ (main->getStatusText(), cancelledText);

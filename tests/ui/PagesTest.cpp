@@ -2,6 +2,7 @@
 
 #include "core/ParamChoices.h"
 #include "core/ValueTexts.h"
+#include "ui/widgets/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,27 @@ TEST_F (PagesTest, LayoutAt1900By1500AndCardArrangements)
     EXPECT_EQ (tempo[1]->getWidth(), 464);
     EXPECT_EQ (tempo[2]->getX(), 285);
     EXPECT_EQ (tempo[2]->getWidth(), 430);
+}
+
+// Both labels of the MIDI Out 2 delay row stand in the "MIDI outputs" card and read as its own labels do.
+TEST_F (PagesTest, TheDelayRowLabelsAreDrawnAsCardLabels)
+{
+    auto& outputs = *access->cards (2)[1];
+    juce::Label* noteLabel = nullptr;
+    for (auto* child : outputs.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child);
+            label != nullptr && label->getText() == "MIDI Out 1 runs at normal speed.")
+            noteLabel = label;
+    ASSERT_NE (noteLabel, nullptr);
+    ASSERT_EQ (access->delayRowLabel().getParentComponent(), &outputs);
+
+    for (auto* label : { noteLabel, &access->delayRowLabel() })
+    {
+        SCOPED_TRACE (label->getText());
+        EXPECT_EQ (label->findColour (juce::Label::textColourId), colourText);
+        EXPECT_FLOAT_EQ (label->getMinimumHorizontalScale(), 1.0f);
+        EXPECT_FLOAT_EQ (label->getFont().getHeight(), 16.0f);
+    }
 }
 
 TEST_F (PagesTest, LevelLabelsStandInNoRowAndTheDelayRowStartsHidden)

@@ -46,7 +46,6 @@ std::unique_ptr<Card> buildGuideCard (const EditState& editState)
 void MainComponent::showConnectionGuide()
 {
     auto card = buildGuideCard (editState);
-    const auto size = card->getBounds();
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = "Pulz connection guide";
     options.dialogBackgroundColour = colourWindow;
@@ -55,13 +54,7 @@ void MainComponent::showConnectionGuide()
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
-    if (auto* dialog = options.launchAsync())
-    {
-        // The launch sizes the window around JUCE's own title bar before it switches to the native one, which
-        // would leave the card larger than its rows; give it back its own size.
-        dialog->setContentComponentSize (size.getWidth(), size.getHeight());
-        dialog->centreAroundComponent (this, dialog->getWidth(), dialog->getHeight());
-    }
+    launchDialogAtContentSize (options);
 }
 
 } // namespace PulzConfig

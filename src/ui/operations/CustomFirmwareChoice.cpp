@@ -49,7 +49,7 @@ void MainComponent::showFirmwarePicker (const DeviceInfo& device, std::vector<Ke
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
-    options.launchAsync();
+    launchDialogAtContentSize (options);
 }
 
 void MainComponent::startCustomFirmwareDownload (const Kestrin::CustomFirmware& entry, const DeviceInfo& device)

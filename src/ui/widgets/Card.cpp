@@ -62,10 +62,15 @@ juce::Label& Card::addLabel (const juce::String& text, float fontHeight)
 {
     auto label = std::make_unique<juce::Label>();
     label->setText (text, juce::dontSendNotification);
-    label->setFont (juce::Font (fontHeight));
-    label->setMinimumHorizontalScale (1.0f);
-    label->setColour (juce::Label::textColourId, highlighted ? colourInk : colourText);
+    styleLabel (*label, fontHeight);
     return adopt (std::move (label));
+}
+
+void Card::styleLabel (juce::Label& label, float fontHeight) const
+{
+    label.setFont (juce::Font (fontHeight));
+    label.setMinimumHorizontalScale (1.0f);
+    label.setColour (juce::Label::textColourId, highlighted ? colourInk : colourText);
 }
 
 void Card::addRow (int height, const std::vector<Item>& items)

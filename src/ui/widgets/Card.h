@@ -32,6 +32,10 @@ public:
     // A label owned by the card, in the card's text colour; the caller places it in a row.
     juce::Label& addLabel (const juce::String& text, float fontHeight);
 
+    // Gives a label that the card does not own the look of its own labels: the plain default font at that
+    // height, never squeezed, in the card's text colour.
+    void styleLabel (juce::Label& label, float fontHeight) const;
+
     // Makes each item's component a visible child. Takes effect at the next resized().
     void addRow (int height, const std::vector<Item>& items);
 
