@@ -85,4 +85,18 @@ std::optional<std::uint32_t> FaultPlan::replacementFor (Mode mode, const std::ve
     return std::nullopt;
 }
 
+void FaultPlan::denyOpen (UsbId id, bool denied)
+{
+    const auto key = std::make_pair (id.vendorId, id.productId);
+    if (denied)
+        deniedIds.insert (key);
+    else
+        deniedIds.erase (key);
+}
+
+bool FaultPlan::isOpenDenied (UsbId id) const
+{
+    return deniedIds.count (std::make_pair (id.vendorId, id.productId)) != 0;
+}
+
 } // namespace UsbSim

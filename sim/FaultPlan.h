@@ -3,6 +3,8 @@
 #include "UsbSim.h"
 
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace UsbSim
@@ -23,6 +25,9 @@ public:
     void overrideBootStatus (std::uint8_t command, std::uint32_t status, int times);
     // The answer word that replaces the device's own for this packet, if one is armed.
     std::optional<std::uint32_t> replacementFor (Mode mode, const std::vector<std::uint8_t>& packet);
+
+    void denyOpen (UsbId id, bool denied);
+    bool isOpenDenied (UsbId id) const;
 
 private:
     struct ArmedTransfer
@@ -48,6 +53,7 @@ private:
     std::vector<ArmedTransfer> transfers;
     std::vector<CommandFault> commandFaults;
     std::vector<Override> overrides;
+    std::set<std::pair<std::uint16_t, std::uint16_t>> deniedIds; // vendor, product
 };
 
 } // namespace UsbSim

@@ -218,6 +218,8 @@ extern "C"
                          {
                              if (!bus.isPresent (&live))
                                  return static_cast<int> (LIBUSB_ERROR_NO_DEVICE);
+                             if (bus.faults().isOpenDenied (live.enumeration.usbId))
+                                 return static_cast<int> (LIBUSB_ERROR_ACCESS);
                              *dev_handle = bus.objects().newHandle (&live);
                              if (live.enumeration.unconfiguredOnOpen && live.claims.empty())
                                  live.activeConfiguration = 0;

@@ -69,6 +69,11 @@ void overrideBootStatus (std::uint8_t command, std::uint32_t status, int times)
     underLock ([&] (VirtualBus& bus) { bus.faults().overrideBootStatus (command, status, times); });
 }
 
+void denyOpen (UsbId id, bool denied)
+{
+    underLock ([&] (VirtualBus& bus) { bus.faults().denyOpen (id, denied); });
+}
+
 std::vector<TransferRecord> transcript()
 {
     return underLock ([] (VirtualBus& bus) { return bus.transcript(); });

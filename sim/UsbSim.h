@@ -188,6 +188,9 @@ void failBootCommand (std::uint8_t command, TransferFault fault, int times = eve
 void overrideAnswer (std::uint32_t commandWord, std::uint32_t answer, int times = everyTime);
 // Bootloader: the next `times` packets of command byte `command` get `status` as their status word.
 void overrideBootStatus (std::uint8_t command, std::uint32_t status, int times = everyTime);
+// The host refuses this user every libusb_open of a device enumerated with this id (LIBUSB_ERROR_ACCESS),
+// as Linux does for a USB device that no udev rule gives the user; false grants it again.
+void denyOpen (UsbId id, bool denied = true);
 
 std::vector<TransferRecord> transcript();
 void clearTranscript();

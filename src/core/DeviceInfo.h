@@ -25,6 +25,12 @@ struct DeviceInfo
     std::int32_t out2Delay = 0;
     bool delaySupported = false;
     bool readError = false;
+    bool accessDenied = false; // a device was found that the system does not let this user open
+
+    // What the user is told about such a device: on Linux it needs the udev rule that comes with the tool.
+    static constexpr const char* accessDeniedText =
+        "A Pulz was found, but this user may not open it. Install the udev rule (see README) and plug it in "
+        "again.";
 
     bool hasSupportedFirmware() const;
     bool isEditable() const;

@@ -20,6 +20,7 @@ DetectedDevice detectBootloaderDevice()
     if (connection != LinkResult::success)
     {
         detected.detectionFailed = connection != LinkResult::notConnected;
+        detected.accessDenied = link.wasRefusedAccess();
         return detected;
     }
 

@@ -59,11 +59,14 @@ bool ConfigDevice::probeIdentity (DeviceInfo& out, bool closeAfter)
     const bool multiple = configLink.getCandidateCount() > 1 || bootLink->getMatchCount() > 1
                        || (connected && bootPresent);
     out.multipleDevices = multiple;
+    out.accessDenied = ! connected && ! multiple && configLink.wasRefusedAccess();
 
     if (! connected || multiple)
     {
         if (multiple)
             lastError = multipleDevicesText;
+        else if (out.accessDenied)
+            lastError = DeviceInfo::accessDeniedText;
         else if (bootPresent)
             lastError = bootloaderText;
         configLink.close();
@@ -206,10 +209,18 @@ bool ConfigDevice::refreshSnapshot (DeviceInfo& out, const DeviceDetector& detec
         return false;
     }
 
+    const bool refused = out.accessDenied || detected.accessDenied;
     if (! DeviceType::isKnown ((std::uint16_t) detected.deviceType))
+    {
+        out.accessDenied = refused;
+        if (refused)
+            lastError = DeviceInfo::accessDeniedText;
         return false;
+    }
 
-    out = snapshot = recordFromDetection (detected, old);
+    auto record = recordFromDetection (detected, old);
+    record.accessDenied = refused; // found over MIDI while USB is refused: the user still needs the rule
+    out = snapshot = record;
     lastError.clear();
     return true;
 }

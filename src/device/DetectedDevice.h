@@ -20,6 +20,7 @@ struct DetectedDevice
     bool legacyMidi = false;
     bool severalDevices = false;
     bool detectionFailed = false;
+    bool accessDenied = false; // a device was found that the system does not let this user open
 };
 
 // Finds a device that is not in normal mode; the device poll asks it when the configuration link finds none.

@@ -10,6 +10,8 @@
 
 namespace PulzConfig
 {
+static_assert (UsbLink::accessDeniedError == LIBUSB_ERROR_ACCESS);
+
 namespace
 {
 constexpr int anyInterface = -1;

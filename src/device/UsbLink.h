@@ -39,6 +39,7 @@ class UsbLink
 public:
     static constexpr int transferTimeoutMs = 1000;
     static constexpr int shortTransferError = -99; // LIBUSB_ERROR_OTHER
+    static constexpr int accessDeniedError = -3;   // LIBUSB_ERROR_ACCESS
     static constexpr int pageBytes = 16;
     static constexpr int soundChunkBytes = 64;
     static constexpr std::uint32_t acknowledged = 16;
@@ -73,6 +74,8 @@ public:
     int getMatchCount() const { return matchCount; }
     int getCandidateCount() const { return candidateCount; }
     int getLastError() const { return lastError; }
+    // The last open found a device that the system does not let this user open (on Linux: no udev rule).
+    bool wasRefusedAccess() const { return lastError == accessDeniedError; }
     juce::String portPath() const;
     juce::String serialNumber() const;
 

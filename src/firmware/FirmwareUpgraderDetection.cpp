@@ -154,7 +154,10 @@ PulzConfig::DetectedDevice FirmwareUpgrader::deviceInfo()
         device.severalDevices = hasMultipleDevices();
     }
     else
+    {
         device.detectionFailed = lastError != noDeviceText;
+        device.accessDenied = bootLink.wasRefusedAccess() || configLink->wasRefusedAccess();
+    }
     closeLinks();
     return device;
 }

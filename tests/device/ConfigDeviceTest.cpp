@@ -174,6 +174,56 @@ TEST_F (ConfigDeviceTest, DeviceLeavingBootloaderForNormalModeGetsNewGeneration)
     EXPECT_NE (normal.generation, inBootloader.generation);
 }
 
+TEST_F (ConfigDeviceTest, DeviceThisUserMayNotOpenIsReportedAsSuchUntilAccessIsGranted)
+{
+    const juce::String accessText = "A Pulz was found, but this user may not open it. Install the udev rule "
+                                    "(see README) and plug it in again.";
+    struct Case
+    {
+        const char* name;
+        UsbSim::UsbId deniedId;
+        std::function<UsbSim::DeviceId (const UsbSim::DeviceSpec&)> plug;
+    };
+    const Case cases[]{
+        {"normal mode", UsbSim::pulzNormalId, UsbSim::plugNormal},
+        {"bootloader", UsbSim::pulzBootloaderId, UsbSim::plugBootloader},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UsbSim::reset();
+        UsbSim::denyOpen (c.deniedId);
+        UsbSim::denyOpen (UsbSim::quartavelNormalId); // nothing of that id is plugged: no effect
+        c.plug (UsbSim::pulzII());
+
+        DeviceInfo info;
+        EXPECT_FALSE (device->refreshSnapshot (info, detectBootloaderDevice));
+        EXPECT_TRUE (info.accessDenied);
+        EXPECT_FALSE (info.multipleDevices);
+        EXPECT_EQ (info.generation, 0u);
+        EXPECT_EQ (device->getLastError(), accessText);
+        EXPECT_EQ (UsbSim::counters().openHandles, 0);
+
+        UsbSim::denyOpen (c.deniedId, false);
+        EXPECT_TRUE (device->refreshSnapshot (info, detectBootloaderDevice)) << device->getLastError();
+        EXPECT_FALSE (info.accessDenied);
+        EXPECT_NE (info.generation, 0u);
+    }
+}
+
+TEST_F (ConfigDeviceTest, DeviceFoundButUnusableIsNotTakenForMissingAccess)
+{
+    auto spec = UsbSim::pulzII();
+    spec.usableInterface = false; // listed with a known id, yet nothing to open
+    UsbSim::plugNormal (spec);
+
+    DeviceInfo info;
+    EXPECT_FALSE (device->refreshSnapshot (info, detectBootloaderDevice));
+    EXPECT_FALSE (info.accessDenied);
+    EXPECT_EQ (device->getLastError(), noDeviceText);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Settings layouts
 

@@ -109,3 +109,28 @@ TEST_F (FaultTest, DeviceWithoutUsableInterfaceCannotCarryTheLink)
 }
 
 } // namespace
+
+TEST_F (FaultTest, DeniedIdRefusesOpensUntilGrantedAndOnlyForThatId)
+{
+    const auto openResult = [] (UsbSim::UsbId usbId) -> int
+    {
+        libusb_device* device = findDevice (usbId);
+        if (device == nullptr)
+            return LIBUSB_ERROR_NOT_FOUND;
+        libusb_device_handle* handle = nullptr;
+        const int result = libusb_open (device, &handle);
+        if (result == LIBUSB_SUCCESS)
+            libusb_close (handle);
+        libusb_unref_device (device);
+        return result;
+    };
+    UsbSim::plugBootloader (UsbSim::quartavel());
+
+    UsbSim::denyOpen (UsbSim::pulzNormalId);
+    EXPECT_EQ (openResult (UsbSim::pulzNormalId), LIBUSB_ERROR_ACCESS);
+    EXPECT_EQ (openResult (UsbSim::quartavelBootloaderId), LIBUSB_SUCCESS);
+    EXPECT_EQ (exchange (link, words ({0x10}), 4).word(), 16u) << "a handle opened before stays usable";
+
+    UsbSim::denyOpen (UsbSim::pulzNormalId, false);
+    EXPECT_EQ (openResult (UsbSim::pulzNormalId), LIBUSB_SUCCESS);
+}

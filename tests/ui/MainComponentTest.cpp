@@ -1,6 +1,7 @@
 #include "MainComponentTestAccess.h"
 
 #include "core/DeviceType.h"
+#include "support/BusMidiPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,72 @@ TEST_F (MainComponentTest, ConnectionTextsFollowThePluggedDevice)
     EXPECT_EQ (access->statusLabel().getText(), multipleText);
     EXPECT_EQ (access->deviceLabel().getText(), "Multiple Pulzes connected");
     EXPECT_EQ (access->deviceLabel().findColour (juce::Label::textColourId), juce::Colour (0xffffd6fb));
+}
+
+TEST_F (MainComponentTest, ADeviceThisUserMayNotOpenSaysSoAndPointsToTheRule)
+{
+    const juce::String accessText = "A Pulz was found, but this user may not open it. Install the udev rule "
+                                    "(see README) and plug it in again.";
+    struct Case
+    {
+        const char* name;
+        UsbSim::DeviceSpec spec;
+        UsbSim::Mode mode;
+        juce::String labelOnceGranted;
+    };
+    const Case cases[]{
+        {"Pulz II in normal mode", pulzAt (2), UsbSim::Mode::normal, "Pulz II  |  Firmware 6.5"},
+        {"Quartavel in its bootloader", UsbSim::quartavel(), UsbSim::Mode::bootloader,
+         "Quartavel  |  Firmware 6.5"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UsbSim::reset();
+        start();
+        const auto deniedId = c.mode == UsbSim::Mode::normal ? c.spec.normalId : c.spec.bootloaderId;
+        UsbSim::denyOpen (deniedId);
+        const auto id =
+            c.mode == UsbSim::Mode::normal ? UsbSim::plugNormal (c.spec) : UsbSim::plugBootloader (c.spec);
+
+        ASSERT_TRUE (pollAgain());
+        EXPECT_EQ (access->deviceLabel().getText(), "Pulz found  |  No USB access");
+        EXPECT_EQ (access->deviceLabel().findColour (juce::Label::textColourId), juce::Colour (0xffffd6fb));
+        EXPECT_EQ (access->deviceLabel().getTooltip(), accessText);
+        EXPECT_EQ (access->statusLabel().getText(), accessText);
+        EXPECT_EQ (access->statusLabel().findColour (juce::Label::textColourId), juce::Colour (0xffffd6fb));
+        EXPECT_EQ (access->connectedDeviceText().getText(), accessText);
+        EXPECT_EQ (main->getStatusText(), readyText)
+            << "the notice stands in front of the status, not in place of it";
+        EXPECT_FALSE (access->latestFirmwareButton().isEnabled());
+
+        // The user installs the rule and plugs the device in again.
+        UsbSim::denyOpen (deniedId, false);
+        UsbSim::replug (id, 1, {3});
+        ASSERT_TRUE (pollAgain());
+        EXPECT_EQ (access->deviceLabel().getText(), c.labelOnceGranted);
+        EXPECT_EQ (access->deviceLabel().findColour (juce::Label::textColourId), juce::Colour (0xffffffff));
+        EXPECT_EQ (access->statusLabel().getText(),
+                   c.mode == UsbSim::Mode::normal ? readyText
+                                                  : juce::String ("Update recovery mode. Install firmware "
+                                                                  "from the Device tab to use the tool."));
+        destroy();
+    }
+}
+
+TEST_F (MainComponentTest, ADeviceFoundOnlyOverMidiBecauseUsbIsRefusedStillPointsToTheRule)
+{
+    auto midiBus = std::make_shared<SimMidi::MidiBus>();
+    makeMidiPorts = [midiBus] { return std::make_unique<SimMidi::BusMidiPorts> (midiBus); };
+    UsbSim::denyOpen (UsbSim::pulzNormalId);
+    midiBus->devices.push_back (UsbSim::plugNormal (pulzAt (2)));
+    start();
+
+    EXPECT_EQ (access->deviceLabel().getText(), "Pulz II  |  Firmware 6.5");
+    EXPECT_EQ (access->statusLabel().getText(), "A Pulz was found, but this user may not open it. Install "
+                                                "the udev rule (see README) and plug it in again.");
+    EXPECT_FALSE (access->button ("Load Settings from Device").isEnabled());
 }
 
 TEST_F (MainComponentTest, DestroyingWithAPollInFlightDeliversNothing)

@@ -1,0 +1,91 @@
+# Installs the build folder BUILD_DIR into a fresh temporary prefix, as a user would with
+# cmake --install <build> --prefix <prefix>, and checks what lands there: the program, the udev rule with a
+# line for every USB id that the tool's link searches for (read from SOURCE_DIR/src/device/UsbLink.h), and
+# the desktop entry with its icon. Run as cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -P <this file>.
+cmake_minimum_required(VERSION 3.22)
+
+string(RANDOM LENGTH 12 suffix)
+set(tempRoot /tmp)
+if(IS_DIRECTORY "$ENV{TMPDIR}")
+    set(tempRoot "$ENV{TMPDIR}")
+endif()
+set(prefix "${tempRoot}/kestrin-install-${suffix}")
+
+set(failures "")
+
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}"
+    RESULT_VARIABLE installResult OUTPUT_VARIABLE installOutput ERROR_VARIABLE installOutput)
+if(NOT installResult EQUAL 0)
+    file(REMOVE_RECURSE "${prefix}")
+    message(FATAL_ERROR "cmake --install failed (build everything first):\n${installOutput}")
+endif()
+
+set(program "${prefix}/bin/KestrinConfigTool")
+set(rule "${prefix}/lib/udev/rules.d/70-kestrin-pulz.rules")
+set(desktop "${prefix}/share/applications/kestrin-config-tool.desktop")
+set(icon "${prefix}/share/icons/hicolor/256x256/apps/kestrin-config-tool.png")
+
+execute_process(COMMAND test -f "${program}" -a -x "${program}" RESULT_VARIABLE notProgram)
+if(NOT notProgram EQUAL 0)
+    list(APPEND failures "no executable program at ${program}")
+endif()
+
+# The rule: one line per id of the link's device table, each giving the seated user access.
+file(READ "${SOURCE_DIR}/src/device/UsbLink.h" linkHeader)
+string(REGEX MATCH "deviceTable[^;]*;" table "${linkHeader}")
+string(REGEX MATCHALL "0x[0-9A-Fa-f]+, *0x[0-9A-Fa-f]+" ids "${table}")
+list(LENGTH ids idCount)
+if(idCount EQUAL 0)
+    list(APPEND failures "found no device ids in the deviceTable of UsbLink.h: this check needs mending")
+endif()
+if(NOT EXISTS "${rule}")
+    list(APPEND failures "no udev rule at ${rule}")
+else()
+    file(STRINGS "${rule}" ruleLines REGEX "^[^#]")
+    foreach(id IN LISTS ids)
+        string(REGEX REPLACE "0x([0-9A-Fa-f]+), *0x([0-9A-Fa-f]+)" "\\1;\\2" pair "${id}")
+        list(GET pair 0 vendor)
+        list(GET pair 1 product)
+        string(TOLOWER "${vendor}" vendor)
+        string(TOLOWER "${product}" product)
+        set(wanted "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"${vendor}\", ATTR{idProduct}==\"${product}\", TAG+=\"uaccess\"")
+        list(FIND ruleLines "${wanted}" found)
+        if(found EQUAL -1)
+            list(APPEND failures "the udev rule has no line ${wanted}")
+        endif()
+    endforeach()
+endif()
+
+# The desktop entry starts the installed program and names the installed icon.
+if(NOT EXISTS "${desktop}")
+    list(APPEND failures "no desktop entry at ${desktop}")
+else()
+    file(STRINGS "${desktop}" entry)
+    foreach(line "[Desktop Entry]" "Type=Application" "Exec=KestrinConfigTool" "Icon=kestrin-config-tool")
+        list(FIND entry "${line}" found)
+        if(found EQUAL -1)
+            list(APPEND failures "the desktop entry lacks the line ${line}")
+        endif()
+    endforeach()
+endif()
+
+# The icon is a 256 x 256 PNG (signature, then the IHDR chunk with width and height) with something drawn.
+if(NOT EXISTS "${icon}")
+    list(APPEND failures "no icon at ${icon}")
+else()
+    file(READ "${icon}" header LIMIT 24 HEX)
+    if(NOT header STREQUAL "89504e470d0a1a0a0000000d494844520000010000000100")
+        list(APPEND failures "the icon is not a 256 x 256 PNG (it begins ${header})")
+    endif()
+    file(SIZE "${icon}" iconBytes)
+    if(iconBytes LESS 2000)
+        list(APPEND failures "the icon holds only ${iconBytes} bytes: nothing was drawn")
+    endif()
+endif()
+
+file(REMOVE_RECURSE "${prefix}")
+if(failures)
+    list(JOIN failures "\n  " text)
+    message(FATAL_ERROR "The install tree is not complete:\n  ${text}")
+endif()
+message(STATUS "Install tree complete: the program, a udev rule line for each of ${idCount} ids, the desktop entry and its icon")
