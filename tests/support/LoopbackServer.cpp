@@ -54,9 +54,9 @@ void floodBody (httplib::Response& response, std::atomic<std::size_t>& sent)
                                        const std::string chunk (floodChunk, 'f');
                                        for (std::size_t total = 0; total < floodLimit; total += chunk.size())
                                        {
+                                           sent += chunk.size();
                                            if (!sink.write (chunk.data(), chunk.size()))
                                                return false;
-                                           sent += chunk.size();
                                        }
                                        return false;
                                    });

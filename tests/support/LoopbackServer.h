@@ -50,8 +50,8 @@ private:
 void dripBody (httplib::Response& response, std::size_t announcedLength = 0);
 static constexpr auto dripLimit = std::chrono::seconds (20);
 
-// A body without end sent as fast as the client takes it, up to 1 GiB; the bytes the server managed to
-// hand over until the client went away are added to sent.
+// A body without end sent as fast as the client takes it, up to 1 GiB; every chunk is added to sent as it is
+// offered, so sent tells how much the server could hand over before the client went away.
 void floodBody (httplib::Response& response, std::atomic<std::size_t>& sent);
 
 } // namespace PulzConfig::TestSupport
