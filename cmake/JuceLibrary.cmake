@@ -26,6 +26,8 @@ target_compile_definitions(kestrin_juce
         JUCE_USE_CURL=1
         JUCE_USE_MP3AUDIOFORMAT=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
+        # The tool prints nothing of its own; debug builds would otherwise print JUCE's version at start.
+        JUCE_DISABLE_JUCE_VERSION_PRINTING=1
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STANDALONE_APPLICATION=1
         JUCE_INCLUDE_FLAC_CODE=0

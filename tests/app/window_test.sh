@@ -70,7 +70,13 @@ for _ in $(seq 1 200); do
     sleep 0.1
 done
 [ -n "$otherwid" ] || fail "a start with another runtime folder opened no window"
-count=$(windows | wc -l)
+# A search that meets a window being made again while a copy starts can come back short: look again, up to 10 s.
+count=0
+for _ in $(seq 1 100); do
+    count=$(windows | wc -l)
+    [ "$count" = "2" ] && break
+    sleep 0.1
+done
 [ "$count" = "2" ] || fail "$count windows with two runtime folders, expected 2"
 # A window found early may be replaced while the program starts: close the one that is there now.
 for _ in $(seq 1 5); do
