@@ -19,7 +19,8 @@ public:
     InstanceLock (const InstanceLock&) = delete;
     InstanceLock& operator= (const InstanceLock&) = delete;
 
-    // Another copy holds the lock. A lock file that cannot be made or opened blocks nobody.
+    // Another copy holds the lock. A lock file that cannot be made or opened, or that is a link or another
+    // user's file, blocks nobody.
     bool isHeldElsewhere() const { return heldElsewhere; }
 
     // In $XDG_RUNTIME_DIR, else in the user's cache folder.

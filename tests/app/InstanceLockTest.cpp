@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace PulzConfig;
 using TestSupport::ScopedEnvironment;
 
@@ -43,6 +47,35 @@ TEST_F (InstanceLockTest, ALockFileThatCannotBeMadeBlocksNobody)
     const InstanceLock first (file);
     EXPECT_FALSE (first.isHeldElsewhere());
     EXPECT_FALSE (InstanceLock (file).isHeldElsewhere());
+}
+
+// In a shared cache folder someone else may put a link or a file of their own where the lock belongs, and
+// hold a lock on what it names: neither keeps this user's copy from starting, and a link is never followed.
+TEST_F (InstanceLockTest, ALinkOrAnotherUsersFileInTheLocksPlaceBlocksNobody)
+{
+    const auto held = root.getChildFile ("held");
+    const InstanceLock holder (held);
+    ASSERT_FALSE (holder.isHeldElsewhere());
+
+    const auto link = root.getChildFile ("link.lock");
+    ASSERT_EQ (::symlink (held.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    EXPECT_FALSE (InstanceLock (link).isHeldElsewhere());
+
+    const auto dangling = root.getChildFile ("dangling.lock");
+    ASSERT_EQ (::symlink ("made-by-the-lock", dangling.getFullPathName().toRawUTF8()), 0);
+    EXPECT_FALSE (InstanceLock (dangling).isHeldElsewhere());
+    EXPECT_FALSE (root.getChildFile ("made-by-the-lock").exists()) << "the lock followed a planted link";
+
+    // Only root can give a file away; elsewhere this part cannot be set up.
+    const auto foreign = root.getChildFile ("foreign.lock");
+    ASSERT_TRUE (foreign.create().wasOk());
+    ASSERT_EQ (::chmod (foreign.getFullPathName().toRawUTF8(), 0666), 0);
+    const int fd = ::open (foreign.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::flock (fd, LOCK_EX | LOCK_NB), 0);
+    if (::chown (foreign.getFullPathName().toRawUTF8(), ::geteuid() + 1, (gid_t)-1) == 0)
+        EXPECT_FALSE (InstanceLock (foreign).isHeldElsewhere());
+    ::close (fd);
 }
 
 TEST_F (InstanceLockTest, LivesInTheRuntimeFolderElseInTheCacheFolder)
