@@ -2,6 +2,8 @@
 
 #if ! JUCE_WINDOWS
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,12 +33,14 @@ juce::String withCrLf (const juce::String& text)
     return result;
 }
 
+juce::File linkTarget (const juce::File& link);
+
 // The file a chain of symbolic links ends at: the file itself when it is no link, a link when the chain is
 // longer than the system would follow (a loop).
 juce::File followLinks (juce::File file)
 {
     for (int hop = 0; hop < maxLinkHops && file.isSymbolicLink(); ++hop)
-        file = file.getLinkedTarget();
+        file = linkTarget (file);
     return file;
 }
 
@@ -53,6 +57,11 @@ bool writeConverted (const juce::String& text, const juce::File& file)
 }
 
 #if JUCE_WINDOWS
+juce::File linkTarget (const juce::File& link)
+{
+    return link.getLinkedTarget();
+}
+
 // Windows files take their access rights from their folder: nothing to carry over.
 int permissionsOf (const juce::File&)
 {
@@ -78,6 +87,29 @@ bool readRegularFile (const juce::File& file, size_t limit, juce::MemoryBlock& d
     return got >= 0;
 }
 #else
+// Where a link points, with its folder resolved as the system resolves it: juce::File drops a ".." together
+// with the name before it, which is another folder when that name is itself a link. The link itself when
+// its folder cannot be resolved, so that the caller refuses it.
+juce::File linkTarget (const juce::File& link)
+{
+    char buffer[PATH_MAX];
+    const auto length = ::readlink (link.getFullPathName().toRawUTF8(), buffer, sizeof (buffer));
+    if (length <= 0 || length >= (ssize_t)sizeof (buffer))
+        return link;
+    auto target = juce::String::fromUTF8 (buffer, (int)length);
+    if (!target.startsWithChar ('/'))
+        target = link.getParentDirectory().getFullPathName() + "/" + target;
+
+    const auto folder = target.upToLastOccurrenceOf ("/", false, false);
+    char* realFolder = ::realpath (folder.isEmpty() ? "/" : folder.toRawUTF8(), nullptr);
+    if (realFolder == nullptr)
+        return link;
+    const auto result = juce::File (juce::String::fromUTF8 (realFolder))
+                            .getChildFile (target.fromLastOccurrenceOf ("/", false, false));
+    ::free (realFolder);
+    return result;
+}
+
 // The permission bits of an existing regular file, else noPermissions.
 int permissionsOf (const juce::File& file)
 {

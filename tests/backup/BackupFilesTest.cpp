@@ -72,6 +72,9 @@ TEST_F (BackupFilesTest, ASymbolicLinkIsFollowedAndStays)
     const auto real = file ("real").getChildFile ("settings.pulz");
     ASSERT_TRUE (real.replaceWithText ("old"));
     ASSERT_TRUE (setPermissions (real, 0600));
+    // A folder reached through a link: ".." in a link inside it leads back to real, not to root.
+    ASSERT_TRUE (file ("real").getChildFile ("nested").createDirectory().wasOk());
+    ASSERT_EQ (::symlink ("real/nested", file ("shortcut").getFullPathName().toRawUTF8()), 0);
 
     struct Case
     {
@@ -83,6 +86,7 @@ TEST_F (BackupFilesTest, ASymbolicLinkIsFollowedAndStays)
         {"absolute link", file ("absolute.pulz"), nullptr},
         {"relative link", file ("relative.pulz"), "real/settings.pulz"},
         {"link to a link", file ("chain.pulz"), "relative.pulz"},
+        {"link up from a linked folder", file ("shortcut").getChildFile ("up.pulz"), "../settings.pulz"},
     };
     for (const auto& c : cases)
     {
@@ -97,8 +101,10 @@ TEST_F (BackupFilesTest, ASymbolicLinkIsFollowedAndStays)
         EXPECT_EQ (real.loadFileAsString(), text.replace ("\n", "\r\n"));
         EXPECT_EQ (permissions (real), 0600);
     }
-    EXPECT_EQ (file ("real").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
+    EXPECT_EQ (file ("real").getNumberOfChildFiles (juce::File::findFiles, "*"), 1)
         << "a temporary file is left behind";
+    EXPECT_FALSE (file ("settings.pulz").exists())
+        << "a \"..\" was taken from the link's path, not its folder";
 }
 
 TEST_F (BackupFilesTest, ALinkToNoFileYetCreatesItAndALoopFails)
