@@ -53,9 +53,13 @@ done
 [ -n "$wid" ] || fail "the window 'Kestrin Config Tool' did not appear"
 [ "$size" = "1100x755" ] || fail "window size is $size, expected 1100x755"
 
+# A second start ends by itself with status 0, up to 30 s on a loaded machine.
 "$app" & second=$!
-for _ in $(seq 1 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 1 300); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$second" 2>/dev/null && { kill "$second"; fail "a second start kept running"; }
+wait "$second"
+status=$?
+[ "$status" = "0" ] || fail "a second start ended with status $status"
 count=$(windows | wc -l)
 [ "$count" = "1" ] || fail "$count windows after a second start"
 [ -e "$XDG_RUNTIME_DIR/kestrin-config-tool.lock" ] || fail "no lock file in the runtime folder"
