@@ -10,7 +10,6 @@ namespace
 {
 const juce::String multipleDevicesText = "Multiple Pulzes connected. Connect only one device at a time to use the tool.";
 const juce::String presetFormText = "Preset form edited. Press Save Preset to include it.";
-const juce::String accessDeniedLabel = "Pulz found  |  No USB access";
 const juce::String recoveryModeText = "Update recovery mode. Install firmware from the Device tab to use the tool.";
 const juce::String adaptingTip = "The tool is adapting to the connected device.";
 const juce::String applyTip = "Send these settings and sounds to the connected Pulz.";
@@ -117,13 +116,9 @@ void MainComponent::refreshDeviceTexts()
     const auto model = deviceModelName (d.deviceType);
     const auto firmware = FirmwareVersion (d.firmwareCode).text;
 
-    const bool refused = ! d.multipleDevices && ! isDevicePresent (d) && d.accessDenied;
-    deviceLabel.setColour (juce::Label::textColourId,
-                           d.multipleDevices || refused ? colourEdited : plainWhite);
+    deviceLabel.setColour (juce::Label::textColourId, d.multipleDevices ? colourEdited : plainWhite);
     if (d.multipleDevices)
         deviceLabel.setText ("Multiple Pulzes connected", juce::dontSendNotification);
-    else if (refused)
-        deviceLabel.setText (accessDeniedLabel, juce::dontSendNotification);
     else if (! isDevicePresent (d))
         deviceLabel.setText ("No Pulz connected", juce::dontSendNotification);
     else
@@ -132,8 +127,6 @@ void MainComponent::refreshDeviceTexts()
     juce::String text;
     if (d.multipleDevices)
         text = multipleDevicesText;
-    else if (refused)
-        text = DeviceInfo::accessDeniedText;
     else if (! isDevicePresent (d))
         text = "No Pulz connected";
     else

@@ -170,12 +170,13 @@ TEST_F (MainComponentTest, ADeviceThisUserMayNotOpenSaysSoAndPointsToTheRule)
             c.mode == UsbSim::Mode::normal ? UsbSim::plugNormal (c.spec) : UsbSim::plugBootloader (c.spec);
 
         ASSERT_TRUE (pollAgain());
-        EXPECT_EQ (access->deviceLabel().getText(), "Pulz found  |  No USB access");
-        EXPECT_EQ (access->deviceLabel().findColour (juce::Label::textColourId), juce::Colour (0xffffd6fb));
+        // The status line says it; the header and the device page keep their texts for no device.
+        EXPECT_EQ (access->deviceLabel().getText(), "No Pulz connected");
+        EXPECT_EQ (access->deviceLabel().findColour (juce::Label::textColourId), juce::Colour (0xffffffff));
         EXPECT_EQ (access->deviceLabel().getTooltip(), accessText);
         EXPECT_EQ (access->statusLabel().getText(), accessText);
         EXPECT_EQ (access->statusLabel().findColour (juce::Label::textColourId), juce::Colour (0xffffd6fb));
-        EXPECT_EQ (access->connectedDeviceText().getText(), accessText);
+        EXPECT_EQ (access->connectedDeviceText().getText(), "No Pulz connected");
         EXPECT_EQ (main->getStatusText(), readyText)
             << "the notice stands in front of the status, not in place of it";
         EXPECT_FALSE (access->latestFirmwareButton().isEnabled());
