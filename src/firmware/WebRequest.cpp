@@ -121,6 +121,8 @@ bool WebRequest::open()
         if (!connectTo (hop, post))
             return false;
         const auto status = stream->getStatusCode();
+        // JUCE's curl streams lose the answer's first header line, so a Location sent first is not seen:
+        // that redirect ends here as a final answer outside 200 to 299, and is never followed unchecked.
         const auto location = stream->getResponseHeaders()["Location"];
         if (!isRedirectStatus (status) || location.isEmpty())
         {
