@@ -1,6 +1,6 @@
 // The tool over the simulated USB bus with one Pulz II plugged in, so that the real window can be opened and
 // looked at without hardware. Not the product: it is never installed.
-#include "app/PulzConfigApplication.h"
+#include "app/ApplicationMain.h"
 
 #include <UsbSim.h>
 
@@ -13,4 +13,7 @@ const struct DemoBus
 } demoBus;
 } // namespace
 
-START_JUCE_APPLICATION (PulzConfig::PulzConfigApplication)
+int main (int argc, char* argv[])
+{
+    return PulzConfig::runApplication (argc, argv);
+}
