@@ -302,7 +302,7 @@ private:
     std::function<void()> sameDeviceGuard (std::function<void()> action);
     ProgressCallback progressReporter();
     void forgetConnectedDevice();
-    void takeDeviceAfterSoundTransfer (const DeviceInfo& device);
+    void takeDeviceAsItCameBack (const DeviceInfo& device);
     void deleteCustomFirmwareFolder();
     void endFirmwareFlow (const juce::String& status);
     juce::String fetchReleaseNames (juce::StringArray& names);

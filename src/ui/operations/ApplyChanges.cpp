@@ -157,7 +157,7 @@ void MainComponent::onApplyFinished (const WriteResult& result)
             forgetConnectedDevice();
         }
         else
-            takeDeviceAfterSoundTransfer (result.device);
+            takeDeviceAsItCameBack (result.device);
     }
     else
     {
@@ -173,11 +173,12 @@ void MainComponent::forgetConnectedDevice()
     lastPollStartMs = neverPolled;
 }
 
-// A sound transfer restarts the device, and the job has found it again as the same device under a new
-// connection generation: the window takes it as it stands, so that the next poll meets a known connection and
-// the newest-release check made for it still holds. A record without a device is forgotten, as after any
+// After a write that did not restart the device for its settings, the job's last read is the device as it
+// stands. A sound transfer has restarted it, and the job found it again as the same device under a new
+// connection generation: the window takes that record, so that the next poll meets a known connection and the
+// newest-release check made for it still holds. A record without a device is forgotten, as after any
 // restart.
-void MainComponent::takeDeviceAfterSoundTransfer (const DeviceInfo& device)
+void MainComponent::takeDeviceAsItCameBack (const DeviceInfo& device)
 {
     if (!isDevicePresent (device))
     {

@@ -92,7 +92,7 @@ void MainComponent::onResetFinished (const WriteResult& result, bool soundsOnly)
     // A deletion that succeeded has found the device again after its restart; any other outcome forgets the
     // device and polls at once.
     if (result.ok && soundsOnly)
-        takeDeviceAfterSoundTransfer (result.device);
+        takeDeviceAsItCameBack (result.device);
     else
         forgetConnectedDevice();
     refreshControls();
