@@ -27,10 +27,11 @@ struct DeviceInfo
     bool readError = false;
     bool accessDenied = false; // a device was found that the system does not let this user open
 
-    // What the user is told about such a device: on Linux it needs the udev rule that comes with the tool.
-    static constexpr const char* accessDeniedText =
-        "A Pulz was found, but this user may not open it. Install the udev rule (see README) and plug it in "
-        "again.";
+    // What the user is told about such a device: on Linux it needs the udev rule that comes with the tool,
+    // named by its file so that it can be found where the tool is installed.
+    static constexpr const char* accessDeniedText = "A Pulz was found, but this user may not open it. "
+                                                    "Install the udev rule 70-kestrin-pulz.rules and plug "
+                                                    "it in again.";
 
     bool hasSupportedFirmware() const;
     bool isEditable() const;

@@ -177,7 +177,7 @@ TEST_F (ConfigDeviceTest, DeviceLeavingBootloaderForNormalModeGetsNewGeneration)
 TEST_F (ConfigDeviceTest, DeviceThisUserMayNotOpenIsReportedAsSuchUntilAccessIsGranted)
 {
     const juce::String accessText = "A Pulz was found, but this user may not open it. Install the udev rule "
-                                    "(see README) and plug it in again.";
+                                    "70-kestrin-pulz.rules and plug it in again.";
     struct Case
     {
         const char* name;

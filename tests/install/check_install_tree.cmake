@@ -1,8 +1,30 @@
 # Installs the build folder BUILD_DIR into a fresh temporary prefix, as a user would with
 # cmake --install <build> --prefix <prefix>, and checks what lands there: the program, the udev rule with a
 # line for every USB id that the tool's link searches for (read from SOURCE_DIR/src/device/UsbLink.h), and
-# the desktop entry with its icon. Run as cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -P <this file>.
+# the desktop entry with its icon. Also checks the line that asks for a copy of the rule: printed for a prefix
+# udev does not read, not for one it reads (staged with DESTDIR, as a package build does).
+# Run as cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -P <this file>.
 cmake_minimum_required(VERSION 3.22)
+
+# Checks the lines of an install's output that ask for a copy of the udev rule: none when expectedRule is
+# "none", else exactly one that copies expectedRule into /etc/udev/rules.d/.
+function(check_rule_hint installName output expectedRule)
+    string(REGEX MATCHALL "[^\n]*sudo cp [^\n]*" hints "${output}")
+    list(LENGTH hints hintCount)
+    if(expectedRule STREQUAL "none")
+        if(NOT hintCount EQUAL 0)
+            list(APPEND failures "${installName} asks for a copy of a rule that udev reads where it is: ${hints}")
+        endif()
+    else()
+        cmake_path(SET expectedRule NORMALIZE "${expectedRule}")
+        set(wanted "sudo cp ${expectedRule} /etc/udev/rules.d/")
+        string(REGEX MATCH "sudo cp .*" command "${hints}")
+        if(NOT hintCount EQUAL 1 OR NOT command STREQUAL wanted)
+            list(APPEND failures "${installName} does not print one line with ${wanted} but:\n${output}")
+        endif()
+    endif()
+    set(failures "${failures}" PARENT_SCOPE)
+endfunction()
 
 string(RANDOM LENGTH 12 suffix)
 set(tempRoot /tmp)
@@ -24,6 +46,8 @@ set(program "${prefix}/bin/KestrinConfigTool")
 set(rule "${prefix}/lib/udev/rules.d/70-kestrin-pulz.rules")
 set(desktop "${prefix}/share/applications/kestrin-config-tool.desktop")
 set(icon "${prefix}/share/icons/hicolor/256x256/apps/kestrin-config-tool.png")
+
+check_rule_hint("The install into ${prefix}" "${installOutput}" "${rule}")
 
 execute_process(COMMAND test -f "${program}" -a -x "${program}" RESULT_VARIABLE notProgram)
 if(NOT notProgram EQUAL 0)
@@ -84,8 +108,28 @@ else()
 endif()
 
 file(REMOVE_RECURSE "${prefix}")
+
+# Installs staged in DESTDIR: the line names the rule where the installed system will have it, never the
+# staging folder, and a prefix whose rule folder udev reads prints none.
+set(stagedPrefixes /usr / /usr/local)
+set(stagedHints none none /usr/local/lib/udev/rules.d/70-kestrin-pulz.rules)
+set(stage "${tempRoot}/kestrin-stage-${suffix}")
+foreach(stagedPrefix expectedRule IN ZIP_LISTS stagedPrefixes stagedHints)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env "DESTDIR=${stage}" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${stagedPrefix}"
+        RESULT_VARIABLE stagedResult OUTPUT_VARIABLE stagedOutput ERROR_VARIABLE stagedOutput)
+    cmake_path(SET stagedRule NORMALIZE "${stage}/${stagedPrefix}/lib/udev/rules.d/70-kestrin-pulz.rules")
+    set(installName "The install staged in DESTDIR with --prefix ${stagedPrefix}")
+    if(NOT stagedResult EQUAL 0 OR NOT EXISTS "${stagedRule}")
+        list(APPEND failures "${installName} failed or put no rule at ${stagedRule}:\n${stagedOutput}")
+    else()
+        check_rule_hint("${installName}" "${stagedOutput}" "${expectedRule}")
+    endif()
+    file(REMOVE_RECURSE "${stage}")
+endforeach()
+
 if(failures)
     list(JOIN failures "\n  " text)
     message(FATAL_ERROR "The install tree is not complete:\n  ${text}")
 endif()
-message(STATUS "Install tree complete: the program, a udev rule line for each of ${idCount} ids, the desktop entry and its icon")
+message(STATUS "Install tree complete: the program, a udev rule line for each of ${idCount} ids, the desktop entry and its icon; the copy line only where udev does not read the rule")

@@ -129,6 +129,29 @@ TEST_F (ApplyResetTest, FactoryResetTakesTheFactoryValuesIntoTheTool)
     EXPECT_EQ (main->getConnectedDevice().generation, 0u);
 }
 
+// A device restarted for its new settings is a new connection, so it is asked about again.
+TEST_F (ApplyResetTest, ADeviceRestartedForItsSettingsGetsANewReleaseCheck)
+{
+    const auto expectANewCheck = [this] (const char* write)
+    {
+        const int requests = firmwareRequests;
+        access->tick(); // polls at once
+        ASSERT_TRUE (finishPoll());
+        ASSERT_TRUE (TestSupport::pumpUntil ([this] { return !main->isLatestCheckRunning(); }));
+        EXPECT_EQ (firmwareRequests, requests + 1) << write;
+    };
+
+    main->setDraftValue (Param::tempo, 0x6478);
+    main->applyChanges();
+    ASSERT_TRUE (finishBusy());
+    expectANewCheck ("Apply Changes");
+
+    main->resetDevice (false);
+    ASSERT_TRUE (pressAlertButton ("Factory Reset?", "Factory Reset"));
+    ASSERT_TRUE (finishBusy());
+    expectANewCheck ("Factory Reset");
+}
+
 // The window's own transfer, with the worker's waits for the bootloader and the restart not slept.
 class SoundTransferWindowTest : public ApplyResetTest
 {

@@ -145,7 +145,7 @@ TEST_F (MainComponentTest, ConnectionTextsFollowThePluggedDevice)
 TEST_F (MainComponentTest, ADeviceThisUserMayNotOpenSaysSoAndPointsToTheRule)
 {
     const juce::String accessText = "A Pulz was found, but this user may not open it. Install the udev rule "
-                                    "(see README) and plug it in again.";
+                                    "70-kestrin-pulz.rules and plug it in again.";
     struct Case
     {
         const char* name;
@@ -205,7 +205,7 @@ TEST_F (MainComponentTest, ADeviceFoundOnlyOverMidiBecauseUsbIsRefusedStillPoint
 
     EXPECT_EQ (access->deviceLabel().getText(), "Pulz II  |  Firmware 6.5");
     EXPECT_EQ (access->statusLabel().getText(), "A Pulz was found, but this user may not open it. Install "
-                                                "the udev rule (see README) and plug it in again.");
+                                                "the udev rule 70-kestrin-pulz.rules and plug it in again.");
     EXPECT_FALSE (access->button ("Load Settings from Device").isEnabled());
 }
 
