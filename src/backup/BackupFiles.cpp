@@ -1,5 +1,7 @@
 #include "backup/BackupFiles.h"
 
+#include "core/FileReplacement.h"
+
 #if ! JUCE_WINDOWS
 #include <cerrno>
 #include <climits>
@@ -178,7 +180,7 @@ bool writeTextWithCrLf (const juce::String& text, const juce::File& target)
         return false;
     if (permissions != noPermissions && !setPermissions (temporary.getFile(), permissions))
         return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    return moveIntoPlace (temporary.getFile(), destination);
 }
 
 juce::String readBackupFileText (const juce::File& file, juce::int64 maxBytes)

@@ -1,5 +1,6 @@
 #include "firmware/CustomFirmwareDownload.h"
 
+#include "core/FileReplacement.h"
 #include "firmware/CustomFirmwareListing.h"
 #include "firmware/FirmwareRelease.h"
 
@@ -45,7 +46,7 @@ juce::String saveInto (const juce::File& folder, const juce::String& fileName, c
         return cannotCreateFirmwareFolderMessage;
 
     const auto target = folder.getChildFile (fileName);
-    if (target.getParentDirectory() != folder || !target.replaceWithData (body.getData(), body.getSize()))
+    if (target.getParentDirectory() != folder || !replaceFileContent (target, body.getData(), body.getSize()))
         return cannotSaveFirmwareMessage;
     savedPath = target.getFullPathName();
     return {};

@@ -24,6 +24,7 @@
 #include "ui/widgets/Theme.h"
 #include "ui/widgets/ToolUpdatePrompt.h"
 #include "ui/widgets/Waveform.h"
+#include "update/PreferencesFile.h"
 #include "update/ToolVersionCheck.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -320,7 +321,7 @@ private:
     void refreshReleaseTexts();
 
     std::unique_ptr<Theme> theme;
-    std::unique_ptr<juce::PropertiesFile> preferencesFile; // opened by the first tool update check
+    std::unique_ptr<PreferencesFile> preferencesFile; // opened by the first tool update check
     std::unique_ptr<ToolUpdatePrompt> updatePrompt;
     bool toolCheckManual = false;
     bool toolCheckRunning = false;

@@ -11,7 +11,7 @@ namespace
 {
 static constexpr int saveDelayMs = 3000;
 
-juce::StringArray ignoredLines (const juce::PropertiesFile& preferences)
+juce::StringArray ignoredLines (const PreferencesFile& preferences)
 {
     return juce::StringArray::fromLines (preferences.getValue (ignoredToolVersionsKey));
 }
@@ -46,13 +46,13 @@ juce::File defaultToolPreferencesFile()
 #endif
 }
 
-std::unique_ptr<juce::PropertiesFile> openToolPreferences (const juce::File& file)
+std::unique_ptr<PreferencesFile> openToolPreferences (const juce::File& file)
 {
-    return std::make_unique<juce::PropertiesFile> (file != juce::File() ? file : defaultToolPreferencesFile(),
-                                                   toolPreferencesOptions());
+    return std::make_unique<PreferencesFile> (file != juce::File() ? file : defaultToolPreferencesFile(),
+                                              toolPreferencesOptions().millisecondsBeforeSaving);
 }
 
-bool isToolVersionIgnored (const juce::PropertiesFile& preferences, const juce::String& version)
+bool isToolVersionIgnored (const PreferencesFile& preferences, const juce::String& version)
 {
     const auto lines = ignoredLines (preferences);
     return std::any_of (lines.begin(), lines.end(),
@@ -60,7 +60,7 @@ bool isToolVersionIgnored (const juce::PropertiesFile& preferences, const juce::
                         { return compareVersions (line, version) == 0; });
 }
 
-bool ignoreToolVersion (juce::PropertiesFile& preferences, const juce::String& version)
+bool ignoreToolVersion (PreferencesFile& preferences, const juce::String& version)
 {
     auto lines = ignoredLines (preferences);
     if (!lines.contains (version))

@@ -2,9 +2,11 @@
 // and next to FIFOs and devices that must never be read.
 #include "backup/BackupFiles.h"
 #include "support/FifoGuard.h"
+#include "support/RenameRefusal.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +107,37 @@ TEST_F (BackupFilesTest, ASymbolicLinkIsFollowedAndStays)
         << "a temporary file is left behind";
     EXPECT_FALSE (file ("settings.pulz").exists())
         << "a \"..\" was taken from the link's path, not its folder";
+}
+
+// Where renaming over a file is refused, the file a link points to is replaced beside itself, keeping its
+// permission bits; where no rename works, it stays as it was and nothing is added next to it.
+TEST_F (BackupFilesTest, ThroughALinkWhereRenamingIsRefusedTheOldFileStaysWholeUntilReplaced)
+{
+    ASSERT_TRUE (file ("real").createDirectory().wasOk());
+    const auto real = file ("real").getChildFile ("settings.pulz");
+    const auto link = file ("link.pulz");
+    const juce::String old = juce::String::repeatedString ("old\r\n", 10000);
+    ASSERT_TRUE (real.replaceWithText (old, false, false, nullptr));
+    ASSERT_TRUE (setPermissions (real, 0640));
+    ASSERT_EQ (::symlink ("real/settings.pulz", link.getFullPathName().toRawUTF8()), 0);
+    const auto everything = juce::File::findFilesAndDirectories;
+
+    {
+        const RenameFaults::RenameRefusal refusal (RenameFaults::refuseEvery (EXDEV));
+        EXPECT_FALSE (writeTextWithCrLf ("new\n", link));
+    }
+    EXPECT_EQ (real.loadFileAsString(), old);
+    EXPECT_EQ (file ("real").getNumberOfChildFiles (everything, "*"), 1) << "a temporary file is left";
+
+    {
+        const RenameFaults::RenameRefusal refusal (RenameFaults::refuseOverAnExistingFile (EPERM));
+        EXPECT_TRUE (writeTextWithCrLf ("new\n", link));
+    }
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (real.loadFileAsString(), "new\r\n");
+    EXPECT_EQ (permissions (real), 0640);
+    EXPECT_EQ (file ("real").getNumberOfChildFiles (everything, "*"), 1) << "the old file is left aside";
+    EXPECT_EQ (root.getNumberOfChildFiles (everything, "*"), 2);
 }
 
 TEST_F (BackupFilesTest, ALinkToNoFileYetCreatesItAndALoopFails)

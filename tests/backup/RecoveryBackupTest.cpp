@@ -4,10 +4,12 @@
 #include "backup/RecoveryBackup.h"
 #include "backup/SettingsBackup.h"
 #include "core/DeviceType.h"
+#include "support/RenameRefusal.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <regex>
 
 namespace PulzConfig
@@ -155,6 +157,14 @@ TEST_F (RecoveryBackupTest, UnusableFolderGivesAnEmptyPath)
     }
     EXPECT_EQ (regularFile.loadFileAsString(), "x");
     EXPECT_EQ (filesIn (root).size(), 1);
+}
+
+// Where the file cannot be renamed into its place the apply must stop: a copy could be cut short unnoticed.
+TEST_F (RecoveryBackupTest, AFolderThatRefusesRenamesGivesAnEmptyPathAndNoFile)
+{
+    const RenameFaults::RenameRefusal refusal (RenameFaults::refuseEvery (EXDEV));
+    EXPECT_EQ (writeRecoveryBackup (device (16, 5, -25), nullptr, root), juce::String());
+    EXPECT_EQ (filesIn (root).size(), 0);
 }
 
 // Pre-creates the names of the coming minute so that the clash does not depend on timing.

@@ -7,10 +7,12 @@
 #include "firmware/FirmwareImageBuilder.h"
 #include "firmware/ServerRoots.h"
 #include "support/LoopbackServer.h"
+#include "support/RenameRefusal.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <string>
@@ -439,6 +441,17 @@ TEST_F (CustomFirmwareDownloadTest, RemovesTheFolderWhenTheFetchOrTheSaveFails)
     server.bodies[folderAddress() + name] = std::string ((std::size_t)customFirmwareMaxBytes + 1, 'x');
     EXPECT_EQ (download (entry, folder), responseTooLargeMessage);
     EXPECT_FALSE (folder.exists());
+}
+
+// A temporary folder that refuses renames: the file is never copied into place, where a copy cut short by a
+// full disk would still be reported as saved.
+TEST_F (CustomFirmwareDownloadTest, AFolderThatRefusesRenamesSavesNothing)
+{
+    const RenameFaults::RenameRefusal refusal (RenameFaults::refuseEvery (EXDEV));
+    EXPECT_EQ (download (entry, folder), cannotSaveFirmwareMessage);
+    EXPECT_EQ (savedPath, "");
+    EXPECT_FALSE (folder.exists());
+    EXPECT_GT (refusal.renamesSeen(), 0);
 }
 
 TEST (CustomFirmwareFolder, NamesAFreshVersionFourUuidFolderInTheTemporaryFolder)

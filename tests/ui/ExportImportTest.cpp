@@ -3,10 +3,12 @@
 #include "backup/SettingsBackup.h"
 #include "core/DeviceType.h"
 #include "support/FifoGuard.h"
+#include "support/RenameRefusal.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +85,35 @@ TEST_F (ExportImportTest, AnUnwritableTargetFailsWithoutChangingAnything)
     ASSERT_TRUE (pressAlertButton ("Export failed", "OK"));
     EXPECT_EQ (main->getStatusText(), status);
     EXPECT_EQ (main->countPendingChanges(), 1);
+}
+
+// Some network mounts cannot replace a file by renaming: the old backup stays whole until the new one is
+// completely in its place, and success is reported only then.
+TEST_F (ExportImportTest, ExportWhereRenamesAreRefusedNeverLosesTheOldFile)
+{
+    const auto target = file ("settings.pulz");
+    const auto old = juce::String::repeatedString ("an older backup\r\n", 5000);
+    write (target, old);
+    main->setDraftValue (Param::brightness, 6);
+    const auto status = main->getStatusText();
+    const auto everything = juce::File::findFilesAndDirectories;
+    {
+        const RenameFaults::RenameRefusal refusal (RenameFaults::refuseEvery (EXDEV));
+        main->onBackupFileChosen (target, true, false);
+        ASSERT_TRUE (pressAlertButton ("Export failed", "OK"));
+    }
+    EXPECT_EQ (target.loadFileAsString(), old);
+    EXPECT_EQ (folder.getNumberOfChildFiles (everything), 1) << "a temporary file is left";
+    EXPECT_EQ (main->getStatusText(), status);
+    EXPECT_EQ (main->countPendingChanges(), 1);
+
+    {
+        const RenameFaults::RenameRefusal refusal (RenameFaults::refuseOverAnExistingFile (EXDEV));
+        main->onBackupFileChosen (target, true, false);
+    }
+    EXPECT_EQ (main->getStatusText(), "Settings, presets and custom sounds exported.");
+    EXPECT_TRUE (target.loadFileAsString().startsWith ("PulzConfig 2 settings 16 4 draft\r\n"));
+    EXPECT_EQ (folder.getNumberOfChildFiles (everything), 1) << "the old file is left aside";
 }
 
 TEST_F (ExportImportTest, ARoundTripRestoresSettingsDelayAndSounds)

@@ -1,7 +1,10 @@
 #include "update/ToolPreferences.h"
+#include "support/RenameRefusal.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace PulzConfig;
 using TestSupport::ScopedEnvironment;
@@ -14,7 +17,16 @@ class ToolPreferencesTest : public ::testing::Test
 protected:
     void TearDown() override { folder.deleteRecursively(); }
 
-    std::unique_ptr<juce::PropertiesFile> open() { return openToolPreferences (file); }
+    std::unique_ptr<PreferencesFile> open() { return openToolPreferences (file); }
+
+    juce::MemoryBlock bytesOf (const juce::File& f) const
+    {
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        return bytes;
+    }
+
+    int filesInFolder() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories); }
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("kestrin-prefs-" + juce::Uuid().toDashedString());
@@ -99,5 +111,64 @@ TEST_F (ToolPreferencesTest, AnUnreadableFileStartsEmptyAndAFailedSaveIsReported
     auto preferences = open();
     EXPECT_FALSE (isToolVersionIgnored (*preferences, "1.0.2"));
     EXPECT_FALSE (ignoreToolVersion (*preferences, "1.0.2"));
+}
+
+// The file stays what juce::PropertiesFile writes and reads, byte for byte, values in XML included.
+TEST_F (ToolPreferencesTest, SavesTheSameXmlFileAsJuceAndReadsIt)
+{
+    const auto juceFile = folder.getChildFile ("Juce.settings");
+    const std::vector<std::pair<const char*, const char*>> values{
+        {ignoredToolVersionsKey, "1.1\n1.2.0"}, {"quoted", "a \"b\" & <c>"}, {"xml", "<TAG a=\"1\"/>"}};
+    {
+        juce::PropertiesFile reference (juceFile, toolPreferencesOptions());
+        auto preferences = open();
+        for (const auto& [key, value] : values)
+        {
+            reference.setValue (key, value);
+            preferences->setValue (key, value);
+        }
+        ASSERT_TRUE (reference.saveIfNeeded());
+        ASSERT_TRUE (preferences->saveIfNeeded());
+    }
+    EXPECT_EQ (bytesOf (file), bytesOf (juceFile));
+
+    const auto reread = open();
+    juce::PropertiesFile juceReread (file, toolPreferencesOptions());
+    for (const auto& [key, value] : values)
+    {
+        EXPECT_EQ (reread->getValue (key), juce::String (value)) << key;
+        EXPECT_EQ (juceReread.getValue (key), juce::String (value)) << key;
+    }
+}
+
+TEST_F (ToolPreferencesTest, AChangeNotYetSavedIsSavedWhenThePreferencesClose)
+{
+    {
+        auto preferences = open();
+        preferences->setValue (ignoredToolVersionsKey, "1.3");
+        EXPECT_FALSE (file.exists());
+    }
+    EXPECT_EQ (open()->getValue (ignoredToolVersionsKey), "1.3");
+}
+
+// Where renaming over the file is refused the save still completes, and where no rename works it fails
+// with the old file as it was.
+TEST_F (ToolPreferencesTest, ASaveWhereRenamesAreRefusedKeepsTheOldFileUntilTheNewOneIsInPlace)
+{
+    ASSERT_TRUE (ignoreToolVersion (*open(), "1.1"));
+    const auto old = bytesOf (file);
+    {
+        const RenameFaults::RenameRefusal refusal (RenameFaults::refuseEvery (EXDEV));
+        EXPECT_FALSE (ignoreToolVersion (*open(), "1.2")); // closing tries once more, refused as well
+    }
+    EXPECT_EQ (bytesOf (file), old);
+    EXPECT_EQ (filesInFolder(), 1);
+
+    {
+        const RenameFaults::RenameRefusal refusal (RenameFaults::refuseOverAnExistingFile (EBUSY));
+        EXPECT_TRUE (ignoreToolVersion (*open(), "1.2"));
+    }
+    EXPECT_EQ (open()->getValue (ignoredToolVersionsKey), "1.1\n1.2");
+    EXPECT_EQ (filesInFolder(), 1);
 }
 } // namespace
