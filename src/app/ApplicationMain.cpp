@@ -2,8 +2,10 @@
 
 #include "app/GraphicalDisplay.h"
 #include "app/PulzConfigApplication.h"
+#include "firmware/WebExchange.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace PulzConfig
 {
@@ -17,7 +19,17 @@ int runApplication (int argc, char* argv[])
     }
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
     { return new PulzConfigApplication(); };
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+    const auto status = juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+    // A web request that the window left behind while the network did not answer may still be inside curl
+    // or the system's resolver. The libraries' clean-up at exit (static destructors, OpenSSL's own
+    // handlers) must not run under it: everything the tool keeps was saved when the window closed, so the
+    // process ends without them.
+    if (WebExchange::running() > 0)
+    {
+        std::fflush (nullptr);
+        std::quick_exit (status);
+    }
+    return status;
 }
 
 } // namespace PulzConfig

@@ -1,16 +1,10 @@
 #include "firmware/WebRequest.h"
 
-#include <algorithm>
-#include <utility>
-
 namespace PulzConfig
 {
 
 namespace
 {
-// How soon a stop request of the calling thread cancels the request; JUCE then leaves its wait for the
-// socket within about a second.
-constexpr auto stopPollInterval = std::chrono::milliseconds (50);
 constexpr int firstSuccessStatus = 200;
 constexpr int lastSuccessStatus = 299;
 
@@ -92,20 +86,15 @@ juce::URL httpsRedirectTarget (const juce::URL& from, const juce::String& locati
 
 WebRequest::WebRequest (const juce::URL& address, const Options& requestOptions)
     : firstAddress (address), options (requestOptions),
-      deadline (std::chrono::steady_clock::now() + std::chrono::milliseconds (requestOptions.deadlineMs)),
+      deadline (WebExchange::Clock::now() + std::chrono::milliseconds (requestOptions.deadlineMs)),
       callerThread (juce::Thread::getCurrentThread()),
-      callerJob (juce::ThreadPoolJob::getCurrentThreadPoolJob()), watcher ([this] { watch(); })
+      callerJob (juce::ThreadPoolJob::getCurrentThreadPoolJob()), exchange (WebExchange::start())
 {
 }
 
 WebRequest::~WebRequest()
 {
-    {
-        const std::lock_guard<std::mutex> lock (streamLock);
-        done = true;
-    }
-    wake.notify_all();
-    watcher.join();
+    exchange->finish (until());
 }
 
 bool WebRequest::open()
@@ -118,8 +107,9 @@ bool WebRequest::open()
     auto post = options.formPost;
     for (int redirects = 0;; ++redirects)
     {
-        if (!connectTo (hop, post))
+        if (!exchange->connect (hop, post, options.connectionTimeoutMs, until()))
             return false;
+        auto* stream = exchange->stream();
         const auto status = stream->getStatusCode();
         // JUCE's curl streams lose the answer's first header line, so a Location sent first is not seen:
         // that redirect ends here as a final answer outside 200 to 299, and is never followed unchecked.
@@ -145,66 +135,42 @@ bool WebRequest::succeeded() const
 
 juce::int64 WebRequest::announcedLength() const
 {
+    auto* stream = exchange->stream();
     return stream != nullptr ? stream->getTotalLength() : -1;
 }
 
 std::size_t WebRequest::read (juce::MemoryBlock& destination, std::size_t maxBytes)
 {
-    if (stream == nullptr)
+    const auto sizeBefore = destination.getSize();
+    if (exchange->stream() == nullptr || !exchange->read (destination, maxBytes, until()))
         return 0;
-    return stream->readIntoMemoryBlock (destination, (ssize_t)maxBytes);
+    return destination.getSize() - sizeBefore;
 }
 
 bool WebRequest::failed() const
 {
-    return stopped || stream == nullptr || stream->isError();
+    auto* stream = exchange->stream();
+    return stream == nullptr || stream->isError();
 }
 
 bool WebRequest::bodyComplete() const
 {
-    if (failed() || !stream->isExhausted())
+    if (failed())
+        return false;
+    auto* stream = exchange->stream();
+    if (!stream->isExhausted())
         return false;
     const auto length = stream->getTotalLength();
     return length < 0 || stream->getPosition() == length;
 }
 
-bool WebRequest::connectTo (const juce::URL& hop, bool post)
+WebExchange::Wait WebRequest::until() const
 {
-    auto next = std::make_unique<juce::WebInputStream> (hop, post);
-    // Redirects are followed here, where their address can be checked.
-    next->withConnectionTimeout (options.connectionTimeoutMs).withNumRedirectsToFollow (0);
-    {
-        const std::lock_guard<std::mutex> lock (streamLock);
-        if (stopped)
-            return false;
-        std::swap (stream, next);
-    }
-    next.reset();
-    return stream->connect (nullptr) && !stream->isError();
-}
-
-bool WebRequest::callerAskedToStop() const
-{
-    return (callerThread != nullptr && callerThread->threadShouldExit()) ||
-           (callerJob != nullptr && callerJob->shouldExit());
-}
-
-void WebRequest::watch()
-{
-    std::unique_lock<std::mutex> lock (streamLock);
-    while (!done)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline || callerAskedToStop())
-        {
-            stopped = true;
-            // JUCE's cancel is made for another thread: the blocked connect or read returns empty-handed.
-            if (stream != nullptr)
-                stream->cancel();
-            return;
-        }
-        wake.wait_until (lock, std::min (deadline, now + stopPollInterval));
-    }
+    return {deadline, [this]
+            {
+                return (callerThread != nullptr && callerThread->threadShouldExit()) ||
+                       (callerJob != nullptr && callerJob->shouldExit());
+            }};
 }
 
 } // namespace PulzConfig

@@ -1,22 +1,21 @@
 #pragma once
 
+#include "firmware/WebExchange.h"
+
 #include <juce_core/juce_core.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace PulzConfig
 {
 
-// One request to the maker's servers that no server can stall: it ends by its deadline whatever the server
-// sends or withholds, and within about a second once the calling thread (or its thread-pool job) is asked to
-// stop, so shutting the window down never waits for a slow server. Redirects are followed only to https
-// addresses. The first address must be the tool's own: https, or plain http to this machine, which only the
-// tests' loopback servers use. Blocking: make and use it on one background thread.
+// One request to the maker's servers that neither a server nor the network can stall: it ends by its deadline
+// whatever the server sends or withholds and however long a name lookup or a connection hangs, and within a
+// fraction of a second once the calling thread (or its thread-pool job) is asked to stop, so shutting the
+// window down never waits for the network. What the request leaves running then ends on its own. Redirects
+// are followed only to https addresses. The first address must be the tool's own: https, or plain http to
+// this machine, which only the tests' loopback servers use. Blocking: make and use it on one background
+// thread.
 class WebRequest
 {
 public:
@@ -52,23 +51,15 @@ public:
     bool bodyComplete() const;
 
 private:
-    bool connectTo (const juce::URL& hop, bool post);
-    bool callerAskedToStop() const;
-    void watch();
+    WebExchange::Wait until() const;
 
     const juce::URL firstAddress;
     const Options options;
-    const std::chrono::steady_clock::time_point deadline;
+    const WebExchange::Clock::time_point deadline;
     juce::Thread* const callerThread;
     juce::ThreadPoolJob* const callerJob;
-
-    std::mutex streamLock; // guards stream and done between the caller and the watch
-    std::condition_variable wake;
-    bool done = false;
-    std::atomic<bool> stopped{false};
-    std::unique_ptr<juce::WebInputStream> stream;
+    const std::shared_ptr<WebExchange> exchange;
     int finalStatus = 0;
-    std::thread watcher;
 };
 
 // Where a redirect from the address to the Location text leads, resolved the way a browser resolves it; an
