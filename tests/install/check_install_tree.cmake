@@ -109,10 +109,11 @@ endif()
 
 file(REMOVE_RECURSE "${prefix}")
 
-# Installs staged in DESTDIR: the line names the rule where the installed system will have it, never the
-# staging folder, and a prefix whose rule folder udev reads prints none.
-set(stagedPrefixes /usr / /usr/local)
-set(stagedHints none none /usr/local/lib/udev/rules.d/70-kestrin-pulz.rules)
+# Installs staged in DESTDIR: a prefix whose rule folder udev reads (/usr/lib, /lib on split-usr systems,
+# /usr/local/lib) prints no line; a per-user prefix prints one that names the rule where the installed system
+# will have it, never the staging folder.
+set(stagedPrefixes /usr / /usr/local /home/kestrin/.local)
+set(stagedHints none none none /home/kestrin/.local/lib/udev/rules.d/70-kestrin-pulz.rules)
 set(stage "${tempRoot}/kestrin-stage-${suffix}")
 foreach(stagedPrefix expectedRule IN ZIP_LISTS stagedPrefixes stagedHints)
     execute_process(
