@@ -21,10 +21,10 @@ int runApplication (int argc, char* argv[])
     { return new PulzConfigApplication(); };
     const auto status = juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
     // A web request that the window left behind while the network did not answer may still be inside curl
-    // or the system's resolver. The libraries' clean-up at exit (static destructors, OpenSSL's own
-    // handlers) must not run under it: everything the tool keeps was saved when the window closed, so the
-    // process ends without them.
-    if (WebExchange::running() > 0)
+    // or the system's resolver, or be just ending there. The libraries' clean-up at exit (static destructors,
+    // OpenSSL's own handlers) must not run under them: everything the tool keeps was saved when the window
+    // closed, so the process ends without it.
+    if (WebExchange::mayStillRun())
     {
         std::fflush (nullptr);
         std::quick_exit (status);

@@ -9,8 +9,15 @@ namespace PulzConfig
 
 namespace
 {
-// Trivially destructible, so it stays readable however far the process's ending has gone.
+// Trivially destructible, so they stay readable however far the process's ending has gone.
 std::atomic<int> exchangesAlive{0};
+std::atomic<bool> anyLeft{false};
+
+// A connect step is cancelled only once curl's own connection time-out, which includes the name lookup, has
+// ended it or left it waiting for the resolver. Before that, a cancel of a lookup that hangs would wait for
+// the lookup while holding the library's process-wide lock, and every other request would wait with it.
+// After it, the cancel waits on this request's own lock only. Reading a body has no such wait.
+constexpr auto connectCancelMargin = std::chrono::seconds (1);
 
 bool givesUp (const WebExchange::Wait& wait)
 {
@@ -36,11 +43,16 @@ int WebExchange::running()
     return exchangesAlive.load();
 }
 
+bool WebExchange::mayStillRun()
+{
+    return anyLeft.load() || exchangesAlive.load() > 0;
+}
+
 bool WebExchange::connect (const juce::URL& address, bool post, int connectionTimeoutMs, const Wait& wait)
 {
     if (!perform ([this, address, post, connectionTimeoutMs]
                   { connectStep (address, post, connectionTimeoutMs); },
-                  wait))
+                  std::chrono::milliseconds (connectionTimeoutMs) + connectCancelMargin, wait))
         return false;
     const std::lock_guard<std::mutex> guard (lock);
     return connected;
@@ -48,7 +60,7 @@ bool WebExchange::connect (const juce::URL& address, bool post, int connectionTi
 
 bool WebExchange::read (juce::MemoryBlock& destination, std::size_t maxBytes, const Wait& wait)
 {
-    if (!perform ([this, maxBytes] { readStep (maxBytes); }, wait))
+    if (!perform ([this, maxBytes] { readStep (maxBytes); }, Clock::duration::zero(), wait))
         return false;
     const std::lock_guard<std::mutex> guard (lock);
     destination.append (received.getData(), received.getSize());
@@ -81,12 +93,13 @@ void WebExchange::finish (const Wait& wait)
 }
 
 // The steps run on the exchange's thread and capture this: that thread owns the exchange while it runs them.
-bool WebExchange::perform (std::function<void()> step, const Wait& wait)
+bool WebExchange::perform (std::function<void()> step, Clock::duration cancelDelay, const Wait& wait)
 {
     std::unique_lock<std::mutex> guard (lock);
     if (left || finishing)
         return false;
     pending = std::move (step);
+    cancelNotBefore = Clock::now() + cancelDelay;
     const auto posted = ++stepsPosted;
     changed.notify_all();
     while (stepsDone < posted)
@@ -104,15 +117,24 @@ bool WebExchange::perform (std::function<void()> step, const Wait& wait)
 void WebExchange::leaveLocked (std::unique_lock<std::mutex>&)
 {
     left = true;
+    anyLeft = true;
     changed.notify_all();
     // A step that is still running holds the exchange's thread; the cancel may wait as long as curl does,
     // so it waits on a thread of its own, never the caller's.
     if (stepsDone < stepsPosted)
-        std::thread ([self = shared_from_this()] { self->cancelRunningStep(); }).detach();
+        std::thread ([self = shared_from_this(), step = stepsPosted, notBefore = cancelNotBefore]
+                     { self->cancelRunningStep (step, notBefore); })
+            .detach();
 }
 
-void WebExchange::cancelRunningStep()
+void WebExchange::cancelRunningStep (std::uint64_t step, Clock::time_point notBefore)
 {
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        if (changed.wait_until (guard, notBefore, [&] { return stepsDone >= step; }))
+            return;
+    }
+    // Under streamLock, so that the exchange's thread neither replaces nor closes the stream meanwhile.
     const std::lock_guard<std::mutex> guard (streamLock);
     if (current != nullptr)
         current->cancel();

@@ -53,16 +53,19 @@ public:
     // closes the stream. Waits for that close by the same rule as a step, and not at all once left.
     void finish (const Wait& wait);
 
-    // Exchanges whose threads have not ended yet: a process that ends while some run must not tear down the
-    // libraries they are still inside.
+    // Exchanges not yet ended: a test waits for the ones it left behind.
     static int running();
+    // True once an exchange was left, or while one lives: a left exchange's threads may still be inside curl
+    // or the resolver, or be just ending there, and a process that ends must not tear those libraries down
+    // under them.
+    static bool mayStillRun();
 
 private:
     WebExchange() = default;
 
-    bool perform (std::function<void()> step, const Wait& wait);
+    bool perform (std::function<void()> step, Clock::duration cancelDelay, const Wait& wait);
     void leaveLocked (std::unique_lock<std::mutex>& lock);
-    void cancelRunningStep();
+    void cancelRunningStep (std::uint64_t step, Clock::time_point notBefore);
     static void work (std::shared_ptr<WebExchange> self);
     void connectStep (const juce::URL& address, bool post, int connectionTimeoutMs);
     void readStep (std::size_t maxBytes);
@@ -73,9 +76,10 @@ private:
     std::condition_variable changed;
     std::function<void()> pending;
     std::uint64_t stepsPosted = 0, stepsDone = 0;
-    bool left = false;      // the caller has gone
-    bool finishing = false; // the caller wants the stream closed
-    bool closed = false;    // the exchange's thread has closed the stream and ended
+    Clock::time_point cancelNotBefore; // of the step posted last
+    bool left = false;                 // the caller has gone
+    bool finishing = false;            // the caller wants the stream closed
+    bool closed = false;               // the exchange's thread has closed the stream and ended
     bool connected = false;
     juce::MemoryBlock received;
 

@@ -6,6 +6,7 @@
 #include "firmware/StatisticsReport.h"
 #include "firmware/WebExchange.h"
 #include "support/HangingLookup.h"
+#include "support/LoopbackServer.h"
 #include "support/SaturatedListener.h"
 #include "update/ToolVersionCheck.h"
 
@@ -112,6 +113,8 @@ class RequestThread : public juce::Thread
 {
 public:
     explicit RequestThread (Request request) : juce::Thread ("Request"), made (request) {}
+    // A test that failed half way must not leave the thread running with what it writes to.
+    ~RequestThread() override { stopThread ((int)leftRequestsEndWithin.count() * 1000); }
     void run() override { made.make(); }
     RequestRun made;
 };
@@ -128,6 +131,31 @@ public:
     RequestRun made;
 };
 
+bool pause()
+{
+    std::this_thread::sleep_for (underWay);
+    return true;
+}
+
+// False when no lookup of a hanging name began: the program's getaddrinfo was not the one curl called.
+bool lookupHasBegun (int lookupsBefore)
+{
+    const auto giveUp = Clock::now() + leftRequestsEndWithin;
+    while (HangingLookup::started() == lookupsBefore && Clock::now() < giveUp)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    return HangingLookup::started() > lookupsBefore && pause();
+}
+
+// Every request a test left behind must end by itself, and touch nothing of the test's once it does.
+void expectLeftRequestsToEnd()
+{
+    HangingLookup::release();
+    const auto giveUp = Clock::now() + leftRequestsEndWithin;
+    while (WebExchange::running() > 0 && Clock::now() < giveUp)
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    EXPECT_EQ (WebExchange::running(), 0) << "a request left behind did not end on its own";
+}
+
 class StalledNetwork : public ::testing::TestWithParam<StallCase>
 {
 protected:
@@ -143,24 +171,16 @@ protected:
         ServerRoots::use (roots);
     }
 
-    // Every request the case left behind must end by itself, and touch nothing of the test's once it does.
     void TearDown() override
     {
-        HangingLookup::release();
-        const auto giveUp = Clock::now() + leftRequestsEndWithin;
-        while (WebExchange::running() > 0 && Clock::now() < giveUp)
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        EXPECT_EQ (WebExchange::running(), 0) << "a request left behind did not end on its own";
+        expectLeftRequestsToEnd();
         ServerRoots::use (ServerRoots());
     }
 
-    // Waits until the request is stuck where the network holds it.
-    void waitUntilUnderWay (int lookupsBefore) const
+    // Waits until the request is stuck where the network holds it; false when it never got there.
+    bool waitUntilUnderWay (int lookupsBefore) const
     {
-        if (GetParam().network == Network::hangingLookup)
-            while (HangingLookup::started() == lookupsBefore)
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        std::this_thread::sleep_for (underWay);
+        return GetParam().network == Network::fullQueue ? pause() : lookupHasBegun (lookupsBefore);
     }
 
     SaturatedListener listener;
@@ -177,10 +197,10 @@ TEST_P (StalledNetwork, EndsTheCallersWaitAtOnceWhenStoppedAndHoldsItsDeadline)
 
     if (stall.stop == Stop::threadPoolJob)
     {
+        RequestJob job (stall.request); // outlives the pool, which may still run it
         juce::ThreadPool pool (1);
-        RequestJob job (stall.request);
         pool.addJob (&job, false);
-        waitUntilUnderWay (lookupsBefore);
+        ASSERT_TRUE (waitUntilUnderWay (lookupsBefore));
         stopped = Clock::now();
         // As the window clears its pool when it closes: in time, so the pool's thread is not killed.
         ASSERT_TRUE (pool.removeAllJobs (true, (int)allowedOverrun.count()));
@@ -193,7 +213,7 @@ TEST_P (StalledNetwork, EndsTheCallersWaitAtOnceWhenStoppedAndHoldsItsDeadline)
         thread.startThread();
         if (stall.stop == Stop::callerThread)
         {
-            waitUntilUnderWay (lookupsBefore);
+            ASSERT_TRUE (waitUntilUnderWay (lookupsBefore));
             stopped = Clock::now();
             thread.signalThreadShouldExit();
         }
@@ -210,5 +230,37 @@ TEST_P (StalledNetwork, EndsTheCallersWaitAtOnceWhenStoppedAndHoldsItsDeadline)
 
 INSTANTIATE_TEST_SUITE_P (WebRequest, StalledNetwork, ::testing::ValuesIn (stallCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// A request left in a lookup that hangs must not hold up the requests after it: curl's cancel of such a
+// lookup waits for it while holding the library's process-wide lock, which every new request needs.
+TEST (LeftRequest, HoldsUpNoRequestAfterIt)
+{
+    HangingLookup::rearm();
+    LoopbackServer server (
+        [] (httplib::Server& routes)
+        {
+            routes.Get ("/FWLIST", [] (const httplib::Request&, httplib::Response& r)
+                        { r.set_content ("FWLIST:6.6", "text/plain"); });
+        });
+    auto roots = ServerRoots::current();
+    roots.firmwareServer = hangingLookupRoot;
+    roots.downloadDeadlineMs = shortDeadlineMs;
+    ServerRoots::use (roots);
+    const auto lookupsBefore = HangingLookup::started();
+    EXPECT_EQ (makeRequest (Request::download), cannotAccessServerMessage);
+    EXPECT_GT (HangingLookup::started(), lookupsBefore);
+
+    // Past curl's own 5 s connection time-out of the left request, when its cancel is due.
+    for (const auto waitMs : {0, 6500})
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (waitMs));
+        juce::MemoryBlock body;
+        EXPECT_EQ (httpFetch (juce::URL (server.root() + "FWLIST"), body, imageCap), "")
+            << "after " << waitMs;
+        EXPECT_EQ (body.toString(), "FWLIST:6.6");
+    }
+    expectLeftRequestsToEnd();
+    ServerRoots::use (ServerRoots());
+}
 
 } // namespace

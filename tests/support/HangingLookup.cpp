@@ -4,7 +4,8 @@
 #include <netdb.h>
 
 #include <condition_variable>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string_view>
 
@@ -40,8 +41,20 @@ bool hangsFor (const char* node)
     return endsWith (name, ".invalid") || endsWith (name, ".example");
 }
 
-void hang()
+// A program started by a script tells it, a line per lookup, in the file that HANGING_LOOKUP_LOG names.
+void logStart (const char* node)
 {
+    if (const auto* path = std::getenv ("HANGING_LOOKUP_LOG"))
+        if (auto* log = std::fopen (path, "a"))
+        {
+            std::fprintf (log, "%s\n", node);
+            std::fclose (log);
+        }
+}
+
+void hang (const char* node)
+{
+    logStart (node);
     auto& shared = state();
     std::unique_lock<std::mutex> guard (shared.lock);
     ++shared.started;
@@ -78,7 +91,7 @@ extern "C" int getaddrinfo (const char* node, const char* service, const struct 
     using Lookup = int (*) (const char*, const char*, const struct addrinfo*, struct addrinfo**);
     if (PulzConfig::TestSupport::HangingLookup::hangsFor (node))
     {
-        PulzConfig::TestSupport::HangingLookup::hang();
+        PulzConfig::TestSupport::HangingLookup::hang (node);
         return EAI_AGAIN;
     }
     static const auto systemLookup = reinterpret_cast<Lookup> (dlsym (RTLD_NEXT, "getaddrinfo"));

@@ -7,8 +7,9 @@ namespace PulzConfig::TestSupport
 
 // The system's name lookup as a broken resolver answers it: a name under the reserved top-level domains
 // .invalid and .example gets no answer until released, or for lookupHangLimit at the most, and then fails;
-// every other name is looked up as usual. Linked into a test program (or preloaded into the tool), it takes
-// the place of the C library's getaddrinfo for curl's resolver too.
+// every other name is looked up as usual. Each hanging lookup adds the name as a line to the file that the
+// environment variable HANGING_LOOKUP_LOG names, if any. Linked into a test program (or a build of the tool),
+// it takes the place of the C library's getaddrinfo for curl's resolver too.
 namespace HangingLookup
 {
 static constexpr auto lookupHangLimit = std::chrono::seconds (30);
