@@ -47,7 +47,7 @@ start_and_find_window() {
 # Waits up to 30 s until the program has begun its count-th hanging lookup since it started.
 wait_for_lookups() {
     for _ in $(seq 1 300); do
-        [ "$(wc -l <"$HANGING_LOOKUP_LOG" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
+        [ "$(cat "$HANGING_LOOKUP_LOG" 2>/dev/null | wc -l)" -ge "$1" ] && return 0
         sleep 0.1
     done
     return 1
