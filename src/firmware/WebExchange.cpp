@@ -81,15 +81,8 @@ void WebExchange::finish (const Wait& wait)
         return;
     finishing = true;
     changed.notify_all();
-    while (!closed)
-    {
-        if (givesUp (wait))
-        {
-            leaveLocked (guard);
-            return;
-        }
-        changed.wait_until (guard, std::min (wait.deadline, Clock::now() + stopPollInterval));
-    }
+    awaitOrLeave (
+        guard, [this] { return closed; }, wait);
 }
 
 // The steps run on the exchange's thread and capture this: that thread owns the exchange while it runs them.
@@ -102,7 +95,14 @@ bool WebExchange::perform (std::function<void()> step, Clock::duration cancelDel
     cancelNotBefore = Clock::now() + cancelDelay;
     const auto posted = ++stepsPosted;
     changed.notify_all();
-    while (stepsDone < posted)
+    return awaitOrLeave (
+        guard, [this, posted] { return stepsDone >= posted; }, wait);
+}
+
+bool WebExchange::awaitOrLeave (std::unique_lock<std::mutex>& guard, const std::function<bool()>& done,
+                                const Wait& wait)
+{
+    while (!done())
     {
         if (givesUp (wait))
         {

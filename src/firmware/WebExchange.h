@@ -64,6 +64,9 @@ private:
     WebExchange() = default;
 
     bool perform (std::function<void()> step, Clock::duration cancelDelay, const Wait& wait);
+    // Waits under guard until done says so; past the wait's bound, leaves the exchange and returns false.
+    bool awaitOrLeave (std::unique_lock<std::mutex>& guard, const std::function<bool()>& done,
+                       const Wait& wait);
     void leaveLocked (std::unique_lock<std::mutex>& lock);
     void cancelRunningStep (std::uint64_t step, Clock::time_point notBefore);
     static void work (std::shared_ptr<WebExchange> self);
