@@ -1,26 +1,16 @@
 // The main of every test program that builds components or opens windows: JUCE's GUI stays initialised for
 // the whole run. Tests that open real windows or alert boxes run under Xvfb. Without a display JUCE's X11
 // set-up would crash the program, so it says what it needs and fails instead.
+#include "app/GraphicalDisplay.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-// After JUCE and gtest: Xlib's macros (None, Bool, Status) would clash with their names.
-#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
-bool canOpenDisplay()
-{
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-    XCloseDisplay (display);
-    return true;
-}
-
 const char* programName (const char* path)
 {
     const char* slash = std::strrchr (path, '/');
@@ -30,7 +20,7 @@ const char* programName (const char* path)
 
 int main (int argc, char** argv)
 {
-    if (! canOpenDisplay())
+    if (! PulzConfig::graphicalDisplayAvailable())
     {
         std::fprintf (stderr, "%s needs a graphical display: run it under xvfb-run\n", programName (argv[0]));
         return 1;
