@@ -11,7 +11,7 @@ juce::File defaultRecoveryFolder()
     const auto config = userConfigFolder();
     if (config.getFullPathName().isEmpty())
         return {};
-    return config.getChildFile ("Kestrin").getChildFile ("Pulz Config Tool").getChildFile ("Recovery");
+    return config.getChildFile (kestrinFolderName).getChildFile ("Pulz Config Tool").getChildFile ("Recovery");
 }
 
 juce::String writeRecoveryBackup (const DeviceInfo& device, const SoundSlots* sounds, const juce::File& folder)

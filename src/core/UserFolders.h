@@ -9,8 +9,9 @@ namespace PulzConfig
 // variable that is unset, empty or not an absolute path counts as unset. Elsewhere the system's own.
 
 // $XDG_CONFIG_HOME, else ~/.config (Linux); the application-data folder elsewhere. Preferences and recovery
-// backups live in its "Kestrin" folder.
+// backups live in its folder kestrinFolderName.
 juce::File userConfigFolder();
+static constexpr const char* kestrinFolderName = "Kestrin";
 
 // $XDG_CACHE_HOME, else ~/.cache.
 juce::File userCacheFolder();

@@ -209,17 +209,16 @@ bool ConfigDevice::refreshSnapshot (DeviceInfo& out, const DeviceDetector& detec
         return false;
     }
 
-    const bool refused = out.accessDenied || detected.accessDenied;
+    out.accessDenied = out.accessDenied || detected.accessDenied;
     if (! DeviceType::isKnown ((std::uint16_t) detected.deviceType))
     {
-        out.accessDenied = refused;
-        if (refused)
+        if (out.accessDenied)
             lastError = DeviceInfo::accessDeniedText;
         return false;
     }
 
     auto record = recordFromDetection (detected, old);
-    record.accessDenied = refused; // found over MIDI while USB is refused: the user still needs the rule
+    record.accessDenied = out.accessDenied; // found over MIDI while USB is refused: the user still needs the rule
     out = snapshot = record;
     lastError.clear();
     return true;

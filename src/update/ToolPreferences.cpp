@@ -22,7 +22,7 @@ juce::PropertiesFile::Options toolPreferencesOptions()
     juce::PropertiesFile::Options options;
     options.applicationName = "KestrinConfig";
     options.filenameSuffix = "settings";
-    options.folderName = "Kestrin";
+    options.folderName = kestrinFolderName;
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;

@@ -176,8 +176,6 @@ TEST_F (ConfigDeviceTest, DeviceLeavingBootloaderForNormalModeGetsNewGeneration)
 
 TEST_F (ConfigDeviceTest, DeviceThisUserMayNotOpenIsReportedAsSuchUntilAccessIsGranted)
 {
-    const juce::String accessText = "A Pulz was found, but this user may not open it. Install the udev rule "
-                                    "70-kestrin-pulz.rules and plug it in again.";
     struct Case
     {
         const char* name;
@@ -202,7 +200,7 @@ TEST_F (ConfigDeviceTest, DeviceThisUserMayNotOpenIsReportedAsSuchUntilAccessIsG
         EXPECT_TRUE (info.accessDenied);
         EXPECT_FALSE (info.multipleDevices);
         EXPECT_EQ (info.generation, 0u);
-        EXPECT_EQ (device->getLastError(), accessText);
+        EXPECT_EQ (device->getLastError(), DeviceInfo::accessDeniedText);
         EXPECT_EQ (UsbSim::counters().openHandles, 0);
 
         UsbSim::denyOpen (c.deniedId, false);

@@ -204,8 +204,7 @@ TEST_F (MainComponentTest, ADeviceFoundOnlyOverMidiBecauseUsbIsRefusedStillPoint
     start();
 
     EXPECT_EQ (access->deviceLabel().getText(), "Pulz II  |  Firmware 6.5");
-    EXPECT_EQ (access->statusLabel().getText(), "A Pulz was found, but this user may not open it. Install "
-                                                "the udev rule 70-kestrin-pulz.rules and plug it in again.");
+    EXPECT_EQ (access->statusLabel().getText(), DeviceInfo::accessDeniedText);
     EXPECT_FALSE (access->button ("Load Settings from Device").isEnabled());
 }
 
