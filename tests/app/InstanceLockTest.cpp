@@ -1,6 +1,7 @@
 // One copy per user session: the lock file in the user's runtime folder, held while the lock lives.
 #include "app/InstanceLock.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScopedTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,16 @@
 #include <unistd.h>
 
 using namespace PulzConfig;
-using TestSupport::ScopedEnvironment;
+using PulzConfig::TestSupport::ScopedTemporaryFolder;
+using ::TestSupport::ScopedEnvironment;
 
 namespace
 {
 class InstanceLockTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (root.createDirectory().wasOk()); }
-    void TearDown() override { root.deleteRecursively(); }
-
-    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getChildFile ("kestrin-lock-" + juce::Uuid().toDashedString());
+    const ScopedTemporaryFolder temporary{"lock"};
+    const juce::File root = temporary.get();
 };
 
 TEST_F (InstanceLockTest, ASecondCopyInTheSameFolderFindsItHeldUntilTheFirstEnds)
@@ -49,9 +48,9 @@ TEST_F (InstanceLockTest, ALockFileThatCannotBeMadeBlocksNobody)
     EXPECT_FALSE (InstanceLock (file).isHeldElsewhere());
 }
 
-// In a shared cache folder someone else may put a link or a file of their own where the lock belongs, and
-// hold a lock on what it names: neither keeps this user's copy from starting, and a link is never followed.
-TEST_F (InstanceLockTest, ALinkOrAnotherUsersFileInTheLocksPlaceBlocksNobody)
+// In a shared cache folder someone else may put a link where the lock belongs, holding a lock on what it
+// names, or a dangling one: neither keeps this user's copy from starting, and neither is followed.
+TEST_F (InstanceLockTest, ALinkInTheLocksPlaceBlocksNobodyAndIsNotFollowed)
 {
     const auto held = root.getChildFile ("held");
     const InstanceLock holder (held);
@@ -65,16 +64,24 @@ TEST_F (InstanceLockTest, ALinkOrAnotherUsersFileInTheLocksPlaceBlocksNobody)
     ASSERT_EQ (::symlink ("made-by-the-lock", dangling.getFullPathName().toRawUTF8()), 0);
     EXPECT_FALSE (InstanceLock (dangling).isHeldElsewhere());
     EXPECT_FALSE (root.getChildFile ("made-by-the-lock").exists()) << "the lock followed a planted link";
+}
 
-    // Only root can give a file away; elsewhere this part cannot be set up.
+// Nor does a file of another user's, locked by them, in the lock's place.
+TEST_F (InstanceLockTest, AnotherUsersLockedFileInTheLocksPlaceBlocksNobody)
+{
     const auto foreign = root.getChildFile ("foreign.lock");
     ASSERT_TRUE (foreign.create().wasOk());
     ASSERT_EQ (::chmod (foreign.getFullPathName().toRawUTF8(), 0666), 0);
     const int fd = ::open (foreign.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
     ASSERT_GE (fd, 0);
     ASSERT_EQ (::flock (fd, LOCK_EX | LOCK_NB), 0);
-    if (::chown (foreign.getFullPathName().toRawUTF8(), ::geteuid() + 1, (gid_t)-1) == 0)
-        EXPECT_FALSE (InstanceLock (foreign).isHeldElsewhere());
+    // Only root can give a file away.
+    if (::chown (foreign.getFullPathName().toRawUTF8(), ::geteuid() + 1, (gid_t)-1) != 0)
+    {
+        ::close (fd);
+        GTEST_SKIP() << "needs root to give the file to another user";
+    }
+    EXPECT_FALSE (InstanceLock (foreign).isHeldElsewhere());
     ::close (fd);
 }
 

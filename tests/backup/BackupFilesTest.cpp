@@ -2,7 +2,9 @@
 // and next to FIFOs and devices that must never be read.
 #include "backup/BackupFiles.h"
 #include "support/FifoGuard.h"
+#include "support/PermissionBits.h"
 #include "support/RenameRefusal.h"
+#include "support/ScopedTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,24 +21,15 @@ constexpr juce::int64 limit = 70000;
 class BackupFilesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (root.createDirectory().wasOk()); }
-    void TearDown() override { root.deleteRecursively(); }
-
     juce::File file (const char* name) const { return root.getChildFile (name); }
-
-    static int permissions (const juce::File& f)
-    {
-        struct stat info = {};
-        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int)(info.st_mode & 07777) : -1;
-    }
 
     static bool setPermissions (const juce::File& f, int bits)
     {
         return ::chmod (f.getFullPathName().toRawUTF8(), (mode_t)bits) == 0;
     }
 
-    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getChildFile ("kestrin-files-" + juce::Uuid().toDashedString());
+    const TestSupport::ScopedTemporaryFolder temporary{"files"};
+    const juce::File root = temporary.get();
 };
 
 TEST_F (BackupFilesTest, ReplacingAFileKeepsItsPermissionBits)
@@ -49,7 +42,7 @@ TEST_F (BackupFilesTest, ReplacingAFileKeepsItsPermissionBits)
         ASSERT_TRUE (setPermissions (target, bits));
 
         ASSERT_TRUE (writeTextWithCrLf ("new\n", target));
-        EXPECT_EQ (permissions (target), bits);
+        EXPECT_EQ (TestSupport::permissionBits (target), bits);
         EXPECT_EQ (target.loadFileAsString(), "new\r\n");
         EXPECT_EQ (root.getNumberOfChildFiles (
                        juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
@@ -65,7 +58,7 @@ TEST_F (BackupFilesTest, AFileWrittenAfreshIsNotMadeExecutableOrPrivate)
     ASSERT_TRUE (writeTextWithCrLf ("new\n", target));
     const auto mask = ::umask (0);
     ::umask (mask);
-    EXPECT_EQ (permissions (target), 0644 & ~(int)mask);
+    EXPECT_EQ (TestSupport::permissionBits (target), 0644 & ~(int)mask);
 }
 
 TEST_F (BackupFilesTest, ASymbolicLinkIsFollowedAndStays)
@@ -101,7 +94,7 @@ TEST_F (BackupFilesTest, ASymbolicLinkIsFollowedAndStays)
         ASSERT_TRUE (writeTextWithCrLf (text, c.link));
         EXPECT_TRUE (c.link.isSymbolicLink());
         EXPECT_EQ (real.loadFileAsString(), text.replace ("\n", "\r\n"));
-        EXPECT_EQ (permissions (real), 0600);
+        EXPECT_EQ (TestSupport::permissionBits (real), 0600);
     }
     EXPECT_EQ (file ("real").getNumberOfChildFiles (juce::File::findFiles, "*"), 1)
         << "a temporary file is left behind";
@@ -135,7 +128,7 @@ TEST_F (BackupFilesTest, ThroughALinkWhereRenamingIsRefusedTheOldFileStaysWholeU
     }
     EXPECT_TRUE (link.isSymbolicLink());
     EXPECT_EQ (real.loadFileAsString(), "new\r\n");
-    EXPECT_EQ (permissions (real), 0640);
+    EXPECT_EQ (TestSupport::permissionBits (real), 0640);
     EXPECT_EQ (file ("real").getNumberOfChildFiles (everything, "*"), 1) << "the old file is left aside";
     EXPECT_EQ (root.getNumberOfChildFiles (everything, "*"), 2);
 }
@@ -192,7 +185,7 @@ TEST_F (BackupFilesTest, AnythingButARegularFileIsRefusedWithoutWaiting)
                              juce::File ("/dev/null"), file ("missing.pulz"), file ("huge.pulz")})
     {
         SCOPED_TRACE (path.getFullPathName());
-        TestSupport::FifoGuard guard (file ("fifo.pulz"));
+        ::TestSupport::FifoGuard guard (file ("fifo.pulz"));
         EXPECT_EQ (readBackupFileText (path, limit), juce::String());
         EXPECT_FALSE (guard.finish()) << "the reader waited for a writer";
     }

@@ -2,6 +2,7 @@
 // deleted or cut short, and success means the new file is completely in place.
 #include "core/FileReplacement.h"
 #include "support/RenameRefusal.h"
+#include "support/ScopedTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,6 @@ using namespace RenameFaults;
 class FileReplacementTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory().wasOk()); }
-    void TearDown() override { folder.deleteRecursively(); }
-
     bool replace (const juce::String& text) const
     {
         return replaceFileContent (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -37,8 +35,8 @@ protected:
         return contents;
     }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("kestrin-replace-" + juce::Uuid().toDashedString());
+    const TestSupport::ScopedTemporaryFolder temporary{"replace"};
+    const juce::File folder = temporary.get();
     const juce::File target = folder.getChildFile ("settings.pulz");
     // Longer than a copy that a full disk cuts short.
     const juce::String oldText = juce::String::repeatedString ("old backup line\r\n", 4000);

@@ -2,24 +2,23 @@
 // places otherwise, and a Documents folder only when there is one.
 #include "core/UserFolders.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScopedTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace PulzConfig;
-using TestSupport::ScopedEnvironment;
+using PulzConfig::TestSupport::ScopedTemporaryFolder;
+using ::TestSupport::ScopedEnvironment;
 
 namespace
 {
 class UserFoldersTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (home.createDirectory().wasOk()); }
-    void TearDown() override { home.deleteRecursively(); }
-
-    const juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getChildFile ("kestrin-home-" + juce::Uuid().toDashedString());
+    const ScopedTemporaryFolder temporary{"home"};
+    const juce::File home = temporary.get();
     const ScopedEnvironment homeVariable{"HOME", home.getFullPathName().toRawUTF8()};
 };
 

@@ -3,8 +3,10 @@
 #include "backup/SettingsBackup.h"
 #include "core/DeviceType.h"
 #include "support/FifoGuard.h"
+#include "support/PermissionBits.h"
 #include "support/RenameRefusal.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScopedTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,8 @@
 #include <unistd.h>
 
 using namespace PulzConfig;
-using TestSupport::pressAlertButton;
+using PulzConfig::TestSupport::ScopedTemporaryFolder;
+using ::TestSupport::pressAlertButton;
 
 namespace
 {
@@ -26,10 +29,7 @@ protected:
     {
         create();
         ASSERT_TRUE (finishPoll());
-        ASSERT_TRUE (folder.createDirectory().wasOk());
     }
-
-    void TearDown() override { folder.deleteRecursively(); }
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
@@ -47,8 +47,8 @@ protected:
 
     int draftValue (ParamId id) { return SettingsImage::get (main->getEditState().draft, id); }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("kestrin-export-" + juce::Uuid().toDashedString());
+    const ScopedTemporaryFolder temporary{"export"};
+    const juce::File folder = temporary.get();
 };
 
 TEST_F (ExportImportTest, ExportedBackupBecomesTheBaselineAndEndsLinesWithCrLf)
@@ -187,7 +187,7 @@ TEST_P (RefusedImports, StopWithTheirTextAndChangeNothing)
     main->onBackupFileChosen (file ("bad.pulz"), false, false);
     ASSERT_TRUE (pressAlertButton ("Import stopped", "OK"));
     EXPECT_TRUE (main->getEditState().draft == draft);
-    EXPECT_EQ (TestSupport::findAlert (importTitle), nullptr);
+    EXPECT_EQ (::TestSupport::findAlert (importTitle), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -227,12 +227,6 @@ TEST_F (ExportImportTest, AFileOfExactlyTheLimitIsRead)
 
 namespace
 {
-int permissions (const juce::File& f)
-{
-    struct stat info = {};
-    return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int)(info.st_mode & 07777) : -1;
-}
-
 TEST_F (ExportImportTest, ExportOverAPrivateFileKeepsItPrivate)
 {
     const auto target = file ("private.pulz");
@@ -241,7 +235,7 @@ TEST_F (ExportImportTest, ExportOverAPrivateFileKeepsItPrivate)
 
     main->onBackupFileChosen (target, true, false);
     EXPECT_EQ (main->getStatusText(), "Settings, presets and custom sounds exported.");
-    EXPECT_EQ (permissions (target), 0600);
+    EXPECT_EQ (PulzConfig::TestSupport::permissionBits (target), 0600);
     EXPECT_TRUE (target.loadFileAsString().startsWith ("PulzConfig 2 settings 16 4 draft\r\n"));
 }
 
@@ -270,7 +264,7 @@ TEST_F (ExportImportTest, ImportRefusesWhatIsNoRegularFileAtOnce)
     for (const auto& path : {fifo, juce::File ("/dev/zero"), file ("folder.pulz")})
     {
         SCOPED_TRACE (path.getFullPathName());
-        TestSupport::FifoGuard guard (fifo);
+        ::TestSupport::FifoGuard guard (fifo);
         main->onBackupFileChosen (path, false, false);
         EXPECT_FALSE (guard.finish()) << "the window's thread waited for a writer";
         ASSERT_TRUE (pressAlertButton ("Import stopped", "OK"));
@@ -282,10 +276,9 @@ TEST_F (ExportImportTest, ImportRefusesWhatIsNoRegularFileAtOnce)
 // not be written.
 TEST (BackupChooserStart, IsInDocumentsOnlyWhenItExists)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("kestrin-home-" + juce::Uuid().toDashedString());
-    ASSERT_TRUE (home.createDirectory().wasOk());
-    const TestSupport::ScopedEnvironment homeVariable ("HOME", home.getFullPathName().toRawUTF8());
+    const ScopedTemporaryFolder temporary ("home");
+    const auto home = temporary.get();
+    const ::TestSupport::ScopedEnvironment homeVariable ("HOME", home.getFullPathName().toRawUTF8());
 
     EXPECT_EQ (MainComponent::backupChooserStart (false), home.getChildFile ("Pulz settings.pulz"));
     EXPECT_EQ (MainComponent::backupChooserStart (true), home.getChildFile ("Pulz presets.pulzpresets"));
@@ -294,6 +287,5 @@ TEST (BackupChooserStart, IsInDocumentsOnlyWhenItExists)
     EXPECT_EQ (MainComponent::backupChooserStart (false), home.getChildFile ("Documents/Pulz settings.pulz"));
     EXPECT_EQ (MainComponent::backupChooserStart (true),
                home.getChildFile ("Documents/Pulz presets.pulzpresets"));
-    home.deleteRecursively();
 }
 } // namespace

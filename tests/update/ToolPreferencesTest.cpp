@@ -1,13 +1,15 @@
 #include "update/ToolPreferences.h"
 #include "support/RenameRefusal.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScopedTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 using namespace PulzConfig;
-using TestSupport::ScopedEnvironment;
+using PulzConfig::TestSupport::ScopedTemporaryFolder;
+using ::TestSupport::ScopedEnvironment;
 
 namespace
 {
@@ -15,8 +17,6 @@ namespace
 class ToolPreferencesTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { folder.deleteRecursively(); }
-
     std::unique_ptr<PreferencesFile> open() { return openToolPreferences (file); }
 
     juce::MemoryBlock bytesOf (const juce::File& f) const
@@ -28,8 +28,8 @@ protected:
 
     int filesInFolder() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories); }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("kestrin-prefs-" + juce::Uuid().toDashedString());
+    const ScopedTemporaryFolder temporary{"prefs"};
+    const juce::File folder = temporary.get();
     juce::File file = folder.getChildFile ("KestrinConfig.settings");
 };
 
